@@ -9,6 +9,7 @@ packages=(
   libjpeg-dev
   libgtest-dev libgmock-dev
   wrk nginx-light
+  xvfb trayer xdotool imagemagick x11-utils fonts-dejavu-core
 )
 
 missing=()
