@@ -20,17 +20,22 @@ function(corvale_library layer)
   target_link_libraries(corvale_${layer} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# corvale_test_folder(<layer> LIBS <deps...>)
-# One test executable per tests/ folder, from every .cpp in it, with the shared test main.
+# corvale_test_folder(<layer> [WIDGETS] LIBS <deps...>)
+# One test executable per tests/ folder, from every .cpp in it, with the shared test main;
+# WIDGETS gives it a QApplication for widget tests.
 function(corvale_test_folder layer)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
     return()
   endif()
   set(target ${layer}_tests)
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE corvale_test_support ${ARG_LIBS})
+  if(ARG_WIDGETS)
+    target_link_libraries(${target} PRIVATE corvale_widget_test_support ${ARG_LIBS})
+  else()
+    target_link_libraries(${target} PRIVATE corvale_test_support ${ARG_LIBS})
+  endif()
   target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
   target_compile_definitions(${target} PRIVATE
     CORVALE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
