@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include "app/AppFolders.h"
+#include "app/BaseFolder.h"
+#include "app/CommandLine.h"
 #include "app/LogViewLine.h"
 #include "app/ServerHost.h"
 #include "util/BuildVersion.h"
@@ -27,11 +29,14 @@ constexpr int ExitUsage = 2;
 QString usageText()
 {
     return QStringLiteral(
-               "Usage: %1 [--help | --version]\n"
+               "Usage: %1 [--base-folder DIR]\n"
+               "       %1 --help | --version\n"
                "Serves the staff directory over HTTP until it receives SIGTERM or SIGINT.\n"
                "The configuration (Corvale.config), the \"photos\" and \"pictures\" folders and every\n"
-               "served file lie in the folder of this program; the data file lies in %2.\n")
-        .arg(ProgramName, UserDataFolderFor(ApplicationTitle));
+               "served file lie in the base folder: the folder of this program, or for an installed\n"
+               "copy %2site/. The data file lies in %2.\n\n%3")
+        .arg(ProgramName, UserDataFolderFor(ApplicationTitle),
+             CommandLineOptionsText(CommandLineActions::ServeOnly));
 }
 
 void printTo(FILE* stream, const QString& text)
@@ -69,26 +74,36 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(ApplicationTitle);
 
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments == QStringList{QStringLiteral("--help")}) {
+    const CommandLine commandLine =
+        ParseCommandLine(QCoreApplication::arguments().mid(1), CommandLineActions::ServeOnly);
+    if (!commandLine.error.isEmpty()) {
+        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, commandLine.error));
+        printTo(stderr, usageText());
+        return ExitUsage;
+    }
+    if (commandLine.action == CommandLine::Action::Help) {
         printTo(stdout, usageText());
         return ExitOk;
     }
-    if (arguments == QStringList{QStringLiteral("--version")}) {
+    if (commandLine.action == CommandLine::Action::Version) {
         printTo(stdout, QStringLiteral("%1 %2\n").arg(ProgramName, BuildVersion::current().text()));
         return ExitOk;
-    }
-    if (!arguments.isEmpty()) {
-        printTo(stderr, QStringLiteral("%1: unknown argument \"%2\"\n").arg(ProgramName, arguments.first()));
-        printTo(stderr, usageText());
-        return ExitUsage;
     }
     if (!installStopSignals()) {
         printTo(stderr, QStringLiteral("%1: cannot watch for stop signals\n").arg(ProgramName));
         return ExitFailure;
     }
 
-    TServerHost host(QCoreApplication::applicationDirPath(), UserDataFolderFor(ApplicationTitle));
+    const QString executableFolder = QCoreApplication::applicationDirPath();
+    const QString dataFolder = UserDataFolderFor(ApplicationTitle);
+    const QString baseFolder = ResolveBaseFolder(commandLine.baseFolder, executableFolder, dataFolder);
+    QString folderError;
+    if (!PrepareBaseFolder(baseFolder, dataFolder, executableFolder, folderError)) {
+        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, folderError));
+        return ExitFailure;
+    }
+
+    TServerHost host(baseFolder, dataFolder);
     // Runs on whichever thread logs, under the log's lock, so lines never interleave.
     host.Log().OnLog = [](TZAF_LogFile&, QString& Txt) { printTo(stdout, LogViewLine(Txt) + QLatin1Char('\n')); };
 

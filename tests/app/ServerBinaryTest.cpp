@@ -110,7 +110,7 @@ TEST_F(ServerBinaryTest, SigintAlsoShutsDownInOrder)
     EXPECT_TRUE(QFileInfo::exists(base.filePath("Corvale.config")));
 }
 
-TEST_F(ServerBinaryTest, ReadsOnlyHelpAndVersion)
+TEST_F(ServerBinaryTest, HelpAndVersionStandAloneAndUnknownArgumentsAreRefused)
 {
     const struct {
         QStringList arguments;
@@ -121,7 +121,7 @@ TEST_F(ServerBinaryTest, ReadsOnlyHelpAndVersion)
         {{"--version"}, 0, "corvale-server " + BuildVersion::current().text() + "\n", ""},
         {{"--help"}, 0, "Usage: corvale-server", ""},
         {{"--port=8081"}, 2, "", "corvale-server: unknown argument \"--port=8081\""},
-        {{"--help", "--version"}, 2, "", "corvale-server: unknown argument \"--help\""},
+        {{"--help", "--version"}, 2, "", "corvale-server: \"--help\" takes no other arguments"},
     };
     for (const auto& c : cases) {
         process.setArguments(c.arguments);
