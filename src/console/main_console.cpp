@@ -1,9 +1,106 @@
-// The desktop console: tray icon, log view and switches over the same host as the headless server.
+// The desktop console: the log view, switches, import and update over the same host as the
+// headless server, living in the notification area.
+#include <csignal>
+#include <cstdio>
+
 #include <QApplication>
+#include <QDir>
+
+#include "app/AppFolders.h"
+#include "app/BaseFolder.h"
+#include "app/CommandLine.h"
+#include "console/ConsolePrompts.h"
+#include "console/MainWindow.h"
+#include "console/StopSignals.h"
+#include "util/BuildVersion.h"
+
+namespace {
+
+const QString ProgramName = QStringLiteral("corvale");
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+QString usageText()
+{
+    return QStringLiteral(
+               "Usage: %1 [--base-folder DIR]\n"
+               "       %1 --help | --version\n"
+               "The staff directory's console: serves the directory over HTTP and shows the log and\n"
+               "the switches in a window that lives in the notification area. It ends when the window\n"
+               "is closed, or on SIGTERM or SIGINT. Without a display, run corvale-server instead.\n"
+               "The configuration (Corvale.config), the \"photos\" and \"pictures\" folders and every\n"
+               "served file lie in the base folder: the folder of this program, or for an installed\n"
+               "copy %2site/. The data file lies in %2.\n\n%3")
+        .arg(ProgramName, UserDataFolderFor(TF_Corvale_Main::ApplicationTitle),
+             CommandLineOptionsText(CommandLineActions::ServeOnly));
+}
+
+void printTo(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvale"));
-    return 0;
+    QApplication::setApplicationName(TF_Corvale_Main::ApplicationTitle);
+    // The window spends most of its life hidden in the notification area, and a dialog closed
+    // meanwhile must not end the program: only closing the console does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // A log reader that went away (a closed pipe) must not end the console.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const CommandLine commandLine =
+        ParseCommandLine(QCoreApplication::arguments().mid(1), CommandLineActions::ServeOnly);
+    if (!commandLine.error.isEmpty()) {
+        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, commandLine.error));
+        printTo(stderr, usageText());
+        return ExitUsage;
+    }
+    if (commandLine.action == CommandLine::Action::Help) {
+        printTo(stdout, usageText());
+        return ExitOk;
+    }
+    if (commandLine.action == CommandLine::Action::Version) {
+        printTo(stdout, QStringLiteral("%1 %2\n").arg(ProgramName, BuildVersion::current().text()));
+        return ExitOk;
+    }
+
+    WidgetPrompts prompts;
+    const QString executableFolder = QCoreApplication::applicationDirPath();
+    const QString dataFolder = UserDataFolderFor(TF_Corvale_Main::ApplicationTitle);
+    const QString baseFolder = ResolveBaseFolder(commandLine.baseFolder, executableFolder, dataFolder);
+    QString folderError;
+    if (!PrepareBaseFolder(baseFolder, dataFolder, executableFolder, folderError)) {
+        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, folderError));
+        prompts.ShowMessage(nullptr, TF_Corvale_Main::ApplicationTitle, folderError, ConsolePrompts::BoxIcon::Error);
+        return ExitFailure;
+    }
+
+    StopSignals stopSignals;
+    if (!stopSignals.Install()) {
+        printTo(stderr, QStringLiteral("%1: cannot watch for stop signals\n").arg(ProgramName));
+        return ExitFailure;
+    }
+
+    TF_Corvale_Main window(baseFolder, dataFolder, QCoreApplication::applicationFilePath(), prompts);
+    QObject::connect(&window, &TF_Corvale_Main::Closed, &app, &QCoreApplication::quit);
+    QObject::connect(&stopSignals, &StopSignals::Received, &app, &QCoreApplication::quit);
+
+    window.FormCreate();
+    window.show();
+    app.exec();
+
+    QString error;
+    if (!window.FormDestroy(error)) {
+        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, error));
+        return ExitFailure;
+    }
+    return ExitOk;
 }
