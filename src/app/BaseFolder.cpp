@@ -70,12 +70,20 @@ bool DataFolderIsServed(const QString& baseFolder, const QString& dataFolder)
     return data.startsWith(base);
 }
 
-bool PrepareBaseFolder(const QString& baseFolder, const QString& dataFolder,
-                       const QString& executableFolder, QString& error)
+bool CheckBaseFolder(const QString& baseFolder, const QString& dataFolder, QString& error)
 {
     if (DataFolderIsServed(baseFolder, dataFolder)) {
         error = QStringLiteral("the data folder %1 must not lie inside the base folder %2, whose files are all served")
                     .arg(QDir::toNativeSeparators(dataFolder), QDir::toNativeSeparators(baseFolder));
+        return false;
+    }
+    return true;
+}
+
+bool PrepareBaseFolder(const QString& baseFolder, const QString& dataFolder,
+                       const QString& executableFolder, QString& error)
+{
+    if (!CheckBaseFolder(baseFolder, dataFolder, error)) {
         return false;
     }
     if (!QDir().mkpath(baseFolder)) {

@@ -23,6 +23,10 @@ QString DefaultPicturesFolder(const QString& executableFolder);
 // everything in the base folder is served, and the data file holds the passwords.
 bool DataFolderIsServed(const QString& baseFolder, const QString& dataFolder);
 
+// False with the reason when the folders cannot serve together (the data folder would be
+// served). Creates nothing.
+bool CheckBaseFolder(const QString& baseFolder, const QString& dataFolder, QString& error);
+
 // Checks the folders and readies the base folder before start-up: creates it, and gives it
 // the default pictures when it has no "pictures" folder. False with the reason otherwise.
 bool PrepareBaseFolder(const QString& baseFolder, const QString& dataFolder,

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSocketNotifier>
 #include <QStringList>
 
 #include "app/AppFolders.h"
 #include "app/BaseFolder.h"
 #include "app/CommandLine.h"
+#include "app/DataFolderLock.h"
 #include "app/LogViewLine.h"
 #include "app/ServerHost.h"
 #include "util/BuildVersion.h"
@@ -97,7 +99,22 @@ int main(int argc, char** argv)
     const QString executableFolder = QCoreApplication::applicationDirPath();
     const QString dataFolder = UserDataFolderFor(ApplicationTitle);
     const QString baseFolder = ResolveBaseFolder(commandLine.baseFolder, executableFolder, dataFolder);
+
     QString folderError;
+    if (!CheckBaseFolder(baseFolder, dataFolder, folderError)) {
+        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, folderError));
+        return ExitFailure;
+    }
+
+    // Held from before anything is created or opened until after the configuration is written;
+    // a second instance on the same data folder stops here, having changed nothing.
+    DataFolderLock dataFolderLock;
+    if (!dataFolderLock.Acquire(dataFolder)) {
+        printTo(stderr, QStringLiteral("%1: %2\n%3\n")
+                            .arg(ProgramName, dataFolderLock.FailureText(), QDir::toNativeSeparators(dataFolder)));
+        return ExitFailure;
+    }
+
     if (!PrepareBaseFolder(baseFolder, dataFolder, executableFolder, folderError)) {
         printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, folderError));
         return ExitFailure;
@@ -113,15 +130,20 @@ int main(int argc, char** argv)
     try {
         host.FormCreate();
     } catch (const std::exception& error) {
-        // Start-up ends at the failed step; what was started so far keeps running.
+        // Start-up ends at the failed step; the server was not started.
         printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, QString::fromLocal8Bit(error.what())));
     }
-    app.exec();
+    // Without a window nobody would see that nothing is served: a service manager must see the
+    // failure, so the server shuts down in order and reports it in the exit status.
+    const bool serving = host.ServerActive();
+    if (serving) {
+        app.exec();
+    }
 
     QString error;
     if (!host.FormDestroy(error)) {
         printTo(stderr, error + QLatin1Char('\n'));
         return ExitFailure;
     }
-    return ExitOk;
+    return serving ? ExitOk : ExitFailure;
 }
