@@ -188,7 +188,11 @@ MaintenancePage AddForm(const MaintenanceRequest& request)
 MaintenancePage AskDelete(const MaintenanceRequest& request)
 {
     const QString name = DecodeHtmlEntities(request.param(QStringLiteral("delname")));
-    const bool found = FindEntryRow(request.workbook, name) >= 0;
+    bool found = false;
+    {
+        TZAF_workbook::CallerLock lock(request.workbook);
+        found = FindEntryRow(request.workbook, name) >= 0;
+    }
     if (!found) {
         request.logEvent(QLatin1String("> failed to delete \"") + name + QLatin1Char('"'));
         return {notFoundMessage(name) + ContinueRow()};

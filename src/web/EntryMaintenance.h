@@ -24,6 +24,8 @@ struct MaintenancePage {
 };
 
 // The first row whose name equals the key, both folded with LowerCaseNordic; -1 when none.
+// The caller holds the workbook's callers' lock across the look-up and whatever uses the row:
+// list pages sort the rows in place, and a walk beside a sort can pass the row as it moves.
 int FindEntryRow(TZAF_workbook& workbook, const QString& name);
 
 MaintenancePage AddEntry(const MaintenanceRequest& request);      // "newname"

@@ -9,10 +9,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+#include <barrier>
 #include <memory>
 #include <vector>
 
 #include "WebTestClient.h"
+#include "net/HttpContext.h"
+#include "net/HttpRequestInfo.h"
+#include "net/HttpResponseInfo.h"
 #include "net/HttpServer.h"
 #include "util/LocaleFormats.h"
 #include "util/LogFile.h"
@@ -172,6 +177,20 @@ protected:
     {
         QMutexLocker lock(&logMutex_);
         return std::exchange(logLines_, {});
+    }
+
+    // One request straight through the handler, on the calling thread: many per second.
+    QString handle(const QString& document, const QStringList& params)
+    {
+        TIdContext context;
+        context.Binding.PeerIP = kPeer;
+        TIdHTTPRequestInfo request;
+        request.Command = "GET";
+        request.Document = document;
+        request.Params = params;
+        TIdHTTPResponseInfo response;
+        service_->IdHTTPServer1CommandGet(&context, &request, &response);
+        return response.ContentText;
     }
 
     QString page(const QString& body, const QString& searchBoxValue = {}) const
@@ -544,6 +563,57 @@ TEST_F(DirectoryServiceTest, ConcurrentAddsAreAllStoredOnce)
     const QStringList names = storedNames();
     EXPECT_EQ(names.size(), kClients * kAddsPerClient);
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), kClients * kAddsPerClient);
+}
+
+// List pages sort the rows in place; look-ups running beside them must still find every name.
+TEST_F(DirectoryServiceTest, LookUpsBesideSortingListsFindEveryName)
+{
+    // Phone order is the reverse of name order, so every sort moves nearly every row.
+    constexpr int kEntries = 1000;
+    constexpr int kRounds = 100;
+    std::vector<Entry> entries;
+    for (int i = 0; i < kEntries; ++i) {
+        entries.push_back({QString("Person %1").arg(i, 4, 10, QChar('0')), "", "", QString::number(9999 - i), ""});
+    }
+    addEntries(entries);
+    const QStringList sortKeys = {"name", "phone"};
+
+    // Each round the threads leave the barrier together, and the look-ups go on until that
+    // round's sort is over, so every sort has look-ups beside it whatever the timing.
+    std::barrier roundStart(3);
+    std::atomic<int> sortsDone = 0;
+    QStringList misses;
+    QMutex missesLock;
+    const auto lookUp = [&](const QString& document, const QString& field, const QString& missText) {
+        int asked = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            roundStart.arrive_and_wait();
+            do {
+                const QString name = entries[(asked++ * 97) % kEntries].name;
+                if (handle(document, {field + "=" + name}).contains(missText)) {
+                    QMutexLocker lock(&missesLock);
+                    misses << QString("%1 %2 in round %3").arg(document, name).arg(round);
+                }
+            } while (sortsDone.load() <= round);
+        }
+    };
+    std::vector<std::unique_ptr<QThread>> threads;
+    threads.emplace_back(QThread::create([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            roundStart.arrive_and_wait();
+            handle("/", {"sortby=" + sortKeys[round % sortKeys.size()]});
+            sortsDone.store(round + 1);
+        }
+    }));
+    threads.emplace_back(QThread::create([&] { lookUp("/", "delname", "was not found"); }));
+    threads.emplace_back(QThread::create([&] { lookUp("/mod", "name", "Failed to locate name"); }));
+    for (auto& thread : threads) {
+        thread->start();
+    }
+    for (auto& thread : threads) {
+        thread->wait();
+    }
+    EXPECT_EQ(misses, QStringList());
 }
 
 TEST_F(DirectoryServiceTest, FailedSaveIsReportedNotClaimedAsSuccess)
