@@ -5,7 +5,9 @@
 
 // Test helpers for servers on the loopback interface.
 
-// A port nothing listens on at the moment of the call.
+// A port nothing listens on at the moment of the call; another process may take it before it
+// is used, so a caller that needs a fixed port must be ready to try again. Where any port
+// will do, let the server bind port 0 and ask it which one it got.
 quint16 FreeLoopbackPort();
 
 struct HttpReply {

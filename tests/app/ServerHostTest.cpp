@@ -19,6 +19,9 @@
 
 namespace {
 
+// The system picks a free port; the host reports it through ListeningPort().
+constexpr qint64 AnyPort = 0;
+
 // Each test gets a fresh base folder and a data folder that does not exist yet.
 class ServerHostTest : public ::testing::Test {
 protected:
@@ -70,10 +73,11 @@ protected:
 
 TEST_F(ServerHostTest, FirstStartCreatesTheDataFileAndServes)
 {
-    const quint16 port = FreeLoopbackPort();
-    writeConfigWithPort(port);
+    writeConfigWithPort(AnyPort);
     auto host = makeHost();
     host->FormCreate();
+    const quint16 port = host->ListeningPort();
+    ASSERT_NE(port, 0);
 
     EXPECT_EQ(logLines(), QStringList({"New corvale file created",
                                        "Corvale server started on port " + QString::number(port)}));
@@ -87,14 +91,13 @@ TEST_F(ServerHostTest, FirstStartCreatesTheDataFileAndServes)
     EXPECT_EQ(GetAppFolder(), baseFolder());
     EXPECT_EQ(GetDataFolder(), dataFolder());
 
-    EXPECT_EQ(host->ListeningPort(), port);
     EXPECT_EQ(HttpGet(port, "/").status, 200);
     shutDown(*host);
 }
 
 TEST_F(ServerHostTest, SecondStartBacksUpTheDataFileAsItWas)
 {
-    writeConfigWithPort(FreeLoopbackPort());
+    writeConfigWithPort(AnyPort);
     {
         auto first = makeHost();
         first->FormCreate();
@@ -112,7 +115,7 @@ TEST_F(ServerHostTest, SecondStartBacksUpTheDataFileAsItWas)
 
 TEST_F(ServerHostTest, ADataFileBesideTheExecutableMovesIntoTheDataFolder)
 {
-    writeConfigWithPort(FreeLoopbackPort());
+    writeConfigWithPort(AnyPort);
     {
         auto first = makeHost();
         first->FormCreate();
@@ -133,14 +136,24 @@ TEST_F(ServerHostTest, ADataFileBesideTheExecutableMovesIntoTheDataFolder)
 
 TEST_F(ServerHostTest, APortAbove65535ListensOnItsLow16Bits)
 {
-    const quint16 port = FreeLoopbackPort();
-    writeConfigWithPort(port + 65536);
-    auto host = makeHost();
-    host->FormCreate();
-    EXPECT_EQ(logLines().last(), "Corvale server started on port " + QString::number(port));
-    EXPECT_TRUE(AcceptsConnections(port));
-    shutDown(*host);
-    EXPECT_TRUE(readFile(configPath()).contains("\r\nport=" + QByteArray::number(port + 65536) + "\r\n"));
+    // The server must bind the very port, so a probed free port may be taken meanwhile by
+    // another test: try again with a fresh one.
+    constexpr int Attempts = 5;
+    for (int attempt = 1; attempt <= Attempts; ++attempt) {
+        const quint16 port = FreeLoopbackPort();
+        writeConfigWithPort(port + 65536);
+        auto host = makeHost();
+        host->FormCreate();
+        if (!host->ServerActive() && attempt < Attempts) {
+            shutDown(*host);
+            continue;
+        }
+        EXPECT_EQ(logLines().last(), "Corvale server started on port " + QString::number(port));
+        EXPECT_TRUE(AcceptsConnections(port));
+        shutDown(*host);
+        EXPECT_TRUE(readFile(configPath()).contains("\r\nport=" + QByteArray::number(port + 65536) + "\r\n"));
+        return;
+    }
 }
 
 TEST_F(ServerHostTest, APortInUseIsLoggedAndTheConfigurationIsStillWritten)
@@ -179,7 +192,7 @@ TEST_F(ServerHostTest, NoConfigurationGivesTheDefaultsAndShutDownWritesThemAll)
 
 TEST_F(ServerHostTest, SwitchesComeFromTheConfiguration)
 {
-    writeFile(configPath(), "[Corvale]\r\nport=" + QByteArray::number(FreeLoopbackPort()) +
+    writeFile(configPath(), "[Corvale]\r\nport=0"
                                 "\r\nNoModify=1\r\nCopy=0\r\nSearchWithWildcards=1\r\n");
     auto host = makeHost();
     host->FormCreate();
@@ -192,11 +205,11 @@ TEST_F(ServerHostTest, SwitchesComeFromTheConfiguration)
 
 TEST_F(ServerHostTest, AConfigurationThatCannotBeWrittenIsReported)
 {
-    const quint16 port = FreeLoopbackPort();
+    writeConfigWithPort(AnyPort);
     auto host = makeHost();
     host->FormCreate();
+    QFile::remove(configPath());
     ASSERT_TRUE(QDir().mkpath(configPath()));  // a folder where the file should be; holds for root too
-    Settings.Port = port;
 
     QString error;
     EXPECT_FALSE(host->FormDestroy(error));
@@ -206,10 +219,11 @@ TEST_F(ServerHostTest, AConfigurationThatCannotBeWrittenIsReported)
 
 TEST_F(ServerHostTest, ShutDownStopsServingBeforeWritingTheConfiguration)
 {
-    const quint16 port = FreeLoopbackPort();
-    writeConfigWithPort(port);
+    writeConfigWithPort(AnyPort);
     auto host = makeHost();
     host->FormCreate();
+    const quint16 port = host->ListeningPort();
+    ASSERT_NE(port, 0);
     ASSERT_TRUE(AcceptsConnections(port));
     QFile::remove(configPath());
 
@@ -221,7 +235,8 @@ TEST_F(ServerHostTest, ShutDownStopsServingBeforeWritingTheConfiguration)
 
 TEST_F(ServerHostTest, ConsoleStepsRunAtTheirPlacesInTheSequence)
 {
-    const quint16 port = FreeLoopbackPort();
+    // Its low 16 bits are 0, so the system picks the port; the number shows the file was read.
+    const qint64 port = 65536;
     writeConfigWithPort(port);
     auto host = makeHost();
     QStringList seen;
