@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "LoopbackHttp.h"
@@ -44,24 +45,28 @@ protected:
         return placeProgram("usr/bin");
     }
 
-    static void writeConfigWithPort(const QString& baseFolder, quint16 port)
+    // Port 0: the system picks a free one, and the log line names it.
+    static void writeConfigWithAnyPort(const QString& baseFolder)
     {
         ASSERT_TRUE(QDir().mkpath(baseFolder));
-        writeFile(baseFolder + "/Corvale.config", "[Corvale]\r\nport=" + QByteArray::number(port) + "\r\n");
+        writeFile(baseFolder + "/Corvale.config", "[Corvale]\r\nport=0\r\n");
     }
 
-    // Starts the program and waits until it says it serves; false with its output otherwise.
-    bool startServing(const QString& program, const QStringList& arguments)
+    // Starts the program and waits until it says it serves; the port it serves on, 0 when it
+    // does not start (the output says why).
+    quint16 startServing(const QString& program, const QStringList& arguments)
     {
+        static const QRegularExpression started("Corvale server started on port (\\d+)\n");
         process.start(program, arguments);
         QDeadlineTimer deadline(GenerousMs);
-        while (!deadline.hasExpired() && !output.contains("Corvale server started on port ")) {
+        QRegularExpressionMatch match;
+        while (!deadline.hasExpired() && !(match = started.match(QString::fromLocal8Bit(output))).hasMatch()) {
             if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning) {
                 break;
             }
             output += process.readAll();
         }
-        return output.contains("Corvale server started on port ");
+        return match.hasMatch() ? match.captured(1).toUShort() : 0;
     }
 
     void TearDown() override
@@ -82,9 +87,9 @@ TEST_F(ServerFoldersTest, AnInstalledCopyServesASiteInTheUserDataFolderWithTheDe
 {
     const QString program = install();
     const QString site = dataHome.filePath("Corvale/site");
-    const quint16 port = FreeLoopbackPort();
-    writeConfigWithPort(site, port);
-    ASSERT_TRUE(startServing(program, {})) << output.toStdString();
+    writeConfigWithAnyPort(site);
+    const quint16 port = startServing(program, {});
+    ASSERT_NE(port, 0) << output.toStdString();
 
     EXPECT_TRUE(QFileInfo(site + "/photos").isDir());
     EXPECT_FALSE(QFileInfo::exists(root.filePath("usr/bin/photos")));
@@ -105,10 +110,10 @@ TEST_F(ServerFoldersTest, BaseFolderOptionNamesTheServedFolder)
 {
     const QString program = install();
     const QString site = root.filePath("srv/site");
-    const quint16 port = FreeLoopbackPort();
-    writeConfigWithPort(site, port);
+    writeConfigWithAnyPort(site);
     writeFile(site + "/hello.txt", "hello from the named folder");
-    ASSERT_TRUE(startServing(program, {"--base-folder", site})) << output.toStdString();
+    const quint16 port = startServing(program, {"--base-folder", site});
+    ASSERT_NE(port, 0) << output.toStdString();
 
     EXPECT_EQ(HttpGet(port, "/hello.txt").body, "hello from the named folder");
     EXPECT_EQ(HttpGet(port, "/pictures/tidewell.gif").body, InstalledLogo);
@@ -118,15 +123,15 @@ TEST_F(ServerFoldersTest, BaseFolderOptionNamesTheServedFolder)
     process.terminate();
     ASSERT_TRUE(process.waitForFinished(GenerousMs));
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_TRUE(readFile(site + "/Corvale.config").contains("\r\nport=" + QByteArray::number(port) + "\r\n"));
+    // Written back in order: every key, not just the one the test wrote.
+    EXPECT_TRUE(readFile(site + "/Corvale.config").contains("\r\nNoUpload=0\r\n"));
 }
 
 TEST_F(ServerFoldersTest, ACopyInAFolderOfItsOwnServesThatFolder)
 {
     const QString program = placeProgram("portable");
-    const quint16 port = FreeLoopbackPort();
-    writeConfigWithPort(root.filePath("portable"), port);
-    ASSERT_TRUE(startServing(program, {})) << output.toStdString();
+    writeConfigWithAnyPort(root.filePath("portable"));
+    ASSERT_NE(startServing(program, {}), 0) << output.toStdString();
     EXPECT_TRUE(QFileInfo(root.filePath("portable/photos")).isDir());
     EXPECT_FALSE(QFileInfo::exists(dataHome.filePath("Corvale/site")));
 }
