@@ -37,7 +37,11 @@ int listenOn(int family, quint16 port, int backlog, int& error)
         return -1;
     }
     const int on = 1;
-    ::setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        error = errno;
+        ::close(descriptor);
+        return -1;
+    }
     sockaddr_storage address = {};
     socklen_t length = 0;
     if (family == AF_INET) {
@@ -47,8 +51,13 @@ int listenOn(int family, quint16 port, int backlog, int& error)
         ipv4.sin_port = htons(port);
         length = sizeof ipv4;
     } else {
-        // IPv4 clients come through the IPv4 listener; this one takes IPv6 only.
-        ::setsockopt(descriptor, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        // IPv4 clients come through the IPv4 listener; this one takes IPv6 only. Without the
+        // option it would also claim the IPv4 port, so a failure is a failure to listen.
+        if (::setsockopt(descriptor, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) != 0) {
+            error = errno;
+            ::close(descriptor);
+            return -1;
+        }
         auto& ipv6 = reinterpret_cast<sockaddr_in6&>(address);
         ipv6.sin6_family = AF_INET6;
         ipv6.sin6_addr = in6addr_any;

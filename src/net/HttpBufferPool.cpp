@@ -4,6 +4,9 @@
 
 QByteArray HttpBufferPool::take(qsizetype bytes)
 {
+    if (beforeTake) {
+        beforeTake(bytes);
+    }
     if (bytes >= MinPooledBytes && bytes <= MaxPooledBytes) {
         QMutexLocker lock(&mutex_);
         for (qsizetype i = free_.size() - 1; i >= 0; --i) {

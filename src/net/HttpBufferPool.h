@@ -4,6 +4,8 @@
 #include <QList>
 #include <QMutex>
 
+#include <functional>
+
 // Large response buffers handed back after sending and reused by the next response. A page of
 // a few hundred kilobytes would otherwise be fresh memory every time, and faulting it in costs
 // more than building the page.
@@ -18,6 +20,9 @@ public:
     QByteArray take(qsizetype bytes);
     // Keeps `buffer` for reuse when nobody else holds it and its size is worth keeping.
     void give(QByteArray&& buffer);
+
+    // Runs before every take; a test makes it throw to stand for memory running out.
+    std::function<void(qsizetype)> beforeTake;
 
 private:
     QMutex mutex_;

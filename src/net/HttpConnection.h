@@ -28,6 +28,11 @@ struct HttpConnection
     std::atomic<Stage> stage{Stage::Reading};
     std::atomic<qint64> lastActivityMs;
 
+    // The interim "100 Continue" answer while it is not sent whole; nothing else is read or
+    // written until it is.
+    QByteArray interim;
+    qsizetype interimSent = 0;
+
     HttpResponseBytes response;
     qsizetype headSent = 0;
     qsizetype bodySent = 0;

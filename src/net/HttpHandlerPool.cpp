@@ -1,6 +1,7 @@
 #include "net/HttpHandlerPool.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -24,6 +25,7 @@ int answerStatus(HttpReadStatus status)
     case HttpReadStatus::LengthRequired: return 411;
     case HttpReadStatus::PayloadTooLarge: return 413;
     case HttpReadStatus::ExpectationFailed: return 417;
+    case HttpReadStatus::ServerError: return 500;
     default: return 400;
     }
 }
@@ -36,31 +38,72 @@ bool wouldBlock()
     return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
+QString systemError(const char* what, int error)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Marks a pool thread as inside a handler call for the stand-in watch, also when the call
+// ends in an exception.
+class HandlerCall
+{
+public:
+    HandlerCall(HttpStandIns& standIns, int index) : standIns_(standIns), index_(index)
+    {
+        standIns_.handlerStarted(index_);
+    }
+    ~HandlerCall() { standIns_.handlerFinished(index_); }
+    HandlerCall(const HandlerCall&) = delete;
+    HandlerCall& operator=(const HandlerCall&) = delete;
+
+private:
+    HttpStandIns& standIns_;
+    const int index_;
+};
+
 } // namespace
 
 HttpHandlerPool::HttpHandlerPool(HttpServerEngine& engine)
     : engine_(engine)
 {
-    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-    stopEvent_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    // Level-triggered and never read: once set, every thread sees it.
-    epoll_event event = {};
-    event.events = EPOLLIN;
-    event.data.ptr = nullptr;
-    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, stopEvent_, &event);
 }
 
 HttpHandlerPool::~HttpHandlerPool()
 {
     stop();
-    ::close(stopEvent_);
-    ::close(epoll_);
+    if (stopEvent_ >= 0) {
+        ::close(stopEvent_);
+    }
+    if (epoll_ >= 0) {
+        ::close(epoll_);
+    }
+}
+
+QString HttpHandlerPool::open()
+{
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0) {
+        return systemError("epoll_create1", errno);
+    }
+    stopEvent_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (stopEvent_ < 0) {
+        return systemError("eventfd", errno);
+    }
+    // Level-triggered and never read: once set, every thread sees it. Without it stopping
+    // could not wake the threads.
+    epoll_event event = {};
+    event.events = EPOLLIN;
+    event.data.ptr = nullptr;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, stopEvent_, &event) != 0) {
+        return systemError("epoll_ctl", errno);
+    }
+    return QString();
 }
 
 void HttpHandlerPool::start(int threads)
 {
     const int cores = int(std::thread::hardware_concurrency());
-    standIns_ = std::make_unique<HttpStandIns>(threads, qMax(1, cores));
+    standIns_ = std::make_unique<HttpStandIns>(threads, qMax(1, cores), engine_.clock());
     standIns_->start();
     for (int i = 0; i < threads; ++i) {
         threads_.emplace_back([this, i] { run(i); });
@@ -73,7 +116,8 @@ void HttpHandlerPool::stop()
         return;
     }
     const quint64 one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stopEvent_, &one, sizeof one);
+    while (::write(stopEvent_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
     standIns_->stop();
     for (std::thread& thread : threads_) {
         thread.join();
@@ -109,45 +153,78 @@ void HttpHandlerPool::run(int index)
     }
 }
 
+// Every path below ends by handing the connection on (re-armed or closed) as its last step,
+// so an exception thrown on the way leaves it with this thread.
 void HttpHandlerPool::serveEvent(HttpConnection& connection, unsigned events)
 {
-    switch (connection.stage.load(std::memory_order_relaxed)) {
-    case HttpConnection::Stage::Reading:
-        readRequest(connection);
-        return;
-    case HttpConnection::Stage::Writing:
-        if (events & EPOLLERR) {
-            close(connection);
-        } else {
-            writeAnswer(connection);
+    try {
+        switch (connection.stage.load(std::memory_order_relaxed)) {
+        case HttpConnection::Stage::Reading:
+            readRequest(connection);
+            return;
+        case HttpConnection::Stage::Writing:
+            if (events & EPOLLERR) {
+                close(connection);
+            } else {
+                writeAnswer(connection);
+            }
+            return;
+        case HttpConnection::Stage::Lingering:
+            drain(connection);
+            return;
+        case HttpConnection::Stage::Handling:
+            return;   // not armed while handling
         }
-        return;
-    case HttpConnection::Stage::Lingering:
-        drain(connection);
-        return;
-    case HttpConnection::Stage::Handling:
-        return;   // not armed while handling
+    } catch (...) {
+        failConnection(connection);
     }
+}
+
+// A failure on this thread (out of memory, a file that cannot be read) ends only this
+// connection: with a 500 answer while nothing of an answer has gone out, else closed.
+void HttpHandlerPool::failConnection(HttpConnection& connection)
+{
+    const HttpConnection::Stage stage = connection.stage.load(std::memory_order_relaxed);
+    const bool nothingSent = connection.interimSent == 0 && connection.headSent == 0 && connection.bodySent == 0;
+    if (stage != HttpConnection::Stage::Lingering && !connection.lingerAfterWrite && nothingSent) {
+        try {
+            connection.response = HttpResponseBytes();
+            connection.filePiece = QByteArray();
+            connection.filePieceSent = 0;
+            answerAndLinger(connection, 500);
+            return;
+        } catch (...) {
+            // Even the answer failed: the connection is closed below.
+        }
+    }
+    close(connection);
 }
 
 void HttpHandlerPool::readRequest(HttpConnection& connection)
 {
+    // An interim answer the socket did not take whole goes on where it stopped.
+    HttpReadStatus status = connection.interim.isEmpty() ? HttpReadStatus::NeedMore : HttpReadStatus::SendContinue;
     char chunk[ReadChunkBytes];
     for (;;) {
-        const qsizetype received = receive(connection, chunk);
-        if (received == 0) {
-            return;
+        if (status == HttpReadStatus::NeedMore) {
+            const qsizetype received = receive(connection, chunk);
+            if (received == 0) {
+                return;
+            }
+            touch(connection);
+            status = connection.reader.read(QByteArrayView(chunk, received));
         }
-        touch(connection);
-        HttpReadStatus status = connection.reader.read(QByteArrayView(chunk, received));
-        while (status == HttpReadStatus::SendContinue) {
-            const QByteArray interim = ContinueAnswer();
-            [[maybe_unused]] const ssize_t sent =
-                ::send(connection.descriptor, interim.constData(), interim.size(), MSG_NOSIGNAL);
+        if (status == HttpReadStatus::SendContinue) {
+            switch (sendInterim(connection)) {
+            case WriteResult::Done: break;
+            case WriteResult::Blocked: waitFor(connection, EPOLLOUT); return;
+            case WriteResult::Failed: close(connection); return;
+            }
             status = connection.reader.resume();
         }
         switch (status) {
         case HttpReadStatus::NeedMore:
+        case HttpReadStatus::SendContinue:
             continue;
         case HttpReadStatus::Complete:
             // Bytes the client sends after its request are not read: it has nothing more to say.
@@ -163,14 +240,31 @@ void HttpHandlerPool::readRequest(HttpConnection& connection)
     }
 }
 
+// The interim answer, whole, before anything else is read or written; the connection keeps
+// how far it came when the socket takes only part.
+HttpHandlerPool::WriteResult HttpHandlerPool::sendInterim(HttpConnection& connection)
+{
+    if (connection.interim.isEmpty()) {
+        connection.interim = ContinueAnswer();
+        connection.interimSent = 0;
+    }
+    const WriteResult result = writeBytes(connection, connection.interim, connection.interimSent);
+    if (result == WriteResult::Done) {
+        connection.interim = QByteArray();
+        connection.interimSent = 0;
+    }
+    return result;
+}
+
 void HttpHandlerPool::respond(HttpConnection& connection)
 {
     connection.stage.store(HttpConnection::Stage::Handling, std::memory_order_relaxed);
     connection.binding.PeerIP = SocketAddressText(connection.peer, connection.binding.PeerPort);
-    standIns_->handlerStarted(poolThreadIndex);
-    ServeRequest(connection.reader.takeRequest(), connection.binding, engine_.handler(), engine_.sessions(),
-                 engine_.buffers(), engine_.nowMs(), connection.response);
-    standIns_->handlerFinished(poolThreadIndex);
+    {
+        const HandlerCall call(*standIns_, poolThreadIndex);
+        ServeRequest(connection.reader.takeRequest(), connection.binding, engine_.handler(), engine_.sessions(),
+                     engine_.buffers(), engine_.nowMs(), connection.response);
+    }
     if (connection.response.drop) {
         close(connection);
         return;

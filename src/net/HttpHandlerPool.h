@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
 #include <thread>
@@ -24,6 +25,8 @@ public:
     HttpHandlerPool(const HttpHandlerPool&) = delete;
     HttpHandlerPool& operator=(const HttpHandlerPool&) = delete;
 
+    // Makes the event set and the stop signal; an error text, empty on success.
+    QString open();
     // `threads` in all, of which as many as the processor has cores wait for events at once.
     void start(int threads);
     // From the accepting thread: the connection is the pool's from now on. False when it could
@@ -38,7 +41,9 @@ private:
 
     void run(int index);
     void serveEvent(HttpConnection& connection, unsigned events);
+    void failConnection(HttpConnection& connection);
     void readRequest(HttpConnection& connection);
+    WriteResult sendInterim(HttpConnection& connection);
     void respond(HttpConnection& connection);
     void answerAndLinger(HttpConnection& connection, int status);
     void writeAnswer(HttpConnection& connection);

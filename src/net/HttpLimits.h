@@ -8,6 +8,8 @@ struct THttpServerLimits
 {
     static constexpr qint64 DefaultMaxBodyBytes = 32LL * 1024 * 1024;
     static constexpr int DefaultMaxLineBytes = 16 * 1024;
+    static constexpr int DefaultMaxHeadBytes = 32 * 1024;
+    static constexpr qint64 DefaultSpoolBodyAfterBytes = 1024 * 1024;
     static constexpr int DefaultMaxHeaderLines = 1025;   // one more than the header line count
     static constexpr int DefaultIdleTimeoutMs = 30 * 1000;
     static constexpr int DefaultHandlerThreads = 4;
@@ -18,6 +20,8 @@ struct THttpServerLimits
 
     qint64 MaxBodyBytes = DefaultMaxBodyBytes;           // larger bodies: 413, connection closed
     int MaxLineBytes = DefaultMaxLineBytes;              // longer request/header lines: 400
+    int MaxHeadBytes = DefaultMaxHeadBytes;              // longer request line and headers together: 400
+    qint64 SpoolBodyAfterBytes = DefaultSpoolBodyAfterBytes;   // larger bodies wait in a temporary file
     int MaxHeaderLines = DefaultMaxHeaderLines;          // more header lines: closed, no answer
     int IdleTimeoutMs = DefaultIdleTimeoutMs;            // no data for this long: closed
     int HandlerThreads = DefaultHandlerThreads;          // threads serving connections; handler calls at once

@@ -1,6 +1,7 @@
 #include "net/HttpRequestDecoder.h"
 
 #include <array>
+#include <stdexcept>
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -342,12 +343,16 @@ void DecodeRequest(HttpRawRequest&& raw, TIdHTTPRequestInfo& info)
     info.UserAgent = headers.value(KnownHeaders::UserAgent).toString();
 
     if (raw.hasBody && info.ContentType.compare(FormUrlEncoded, Qt::CaseInsensitive) == 0) {
-        info.FormParams = QString::fromLatin1(raw.body);
+        QByteArray form = raw.body.toByteArray();
+        if (form.isNull() && raw.body.size() > 0) {
+            throw std::runtime_error("the request body could not be read back");
+        }
+        info.FormParams = QString::fromLatin1(form);
         if (query.isEmpty()) {
             info.UnparsedParams = info.FormParams;
-            info.Params = DecodeParams(raw.body, info.CharSet);
+            info.Params = DecodeParams(form, info.CharSet);
         } else {
-            QByteArray paramText = std::move(raw.body);
+            QByteArray paramText = std::move(form);
             paramText.append('&').append(query);
             info.UnparsedParams = QString::fromLatin1(paramText);
             info.Params = DecodeParams(paramText, info.CharSet);
@@ -355,9 +360,7 @@ void DecodeRequest(HttpRawRequest&& raw, TIdHTTPRequestInfo& info)
         return;
     }
     if (raw.hasBody) {
-        info.PostStream = std::make_unique<QBuffer>();
-        info.PostStream->setData(std::move(raw.body));
-        info.PostStream->open(QIODevice::ReadOnly);
+        info.PostStream = raw.body.takeDevice();
     }
     info.UnparsedParams = info.QueryParams;
     info.Params = DecodeParams(query, info.CharSet);

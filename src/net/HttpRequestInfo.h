@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QBuffer>
+#include <QIODevice>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -36,8 +36,9 @@ public:
     QString SessionID;        // the session this request belongs to
 
     // The raw body, positioned at its first byte; null when there was no body or it was a
-    // form-urlencoded body (then it is in FormParams and Params).
-    std::unique_ptr<QBuffer> PostStream;
+    // form-urlencoded body (then it is in FormParams and Params). A large body is a temporary
+    // file rather than memory.
+    std::unique_ptr<QIODevice> PostStream;
 
     // Parameter value by name (first occurrence, name without regard to case); empty if absent.
     QString Param(QStringView name) const { return ValueByName(Params, name, QLatin1Char('='), false); }

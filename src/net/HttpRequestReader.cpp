@@ -59,6 +59,7 @@ bool parseChunkSize(QByteArrayView line, qint64& size)
 HttpRequestReader::HttpRequestReader(const THttpServerLimits& limits)
     : limits_(limits)
 {
+    request_.body = HttpRequestBody(limits.SpoolBodyAfterBytes);
 }
 
 HttpReadStatus HttpRequestReader::read(QByteArrayView received)
@@ -67,6 +68,22 @@ HttpReadStatus HttpRequestReader::read(QByteArrayView received)
         return HttpReadStatus::Complete;
     }
     compact();
+    // Body bytes with nothing buffered before them go straight to the body, without a copy in
+    // the receive buffer.
+    if (unread() == 0 && (stage_ == Stage::FixedBody || stage_ == Stage::ChunkData)) {
+        const qint64 take = std::min<qint64>(remaining_, received.size());
+        if (!request_.body.append(received.first(take))) {
+            return HttpReadStatus::ServerError;
+        }
+        remaining_ -= take;
+        received = received.sliced(take);
+        if (remaining_ == 0) {
+            if (stage_ == Stage::FixedBody) {
+                return finish();
+            }
+            stage_ = Stage::ChunkDataEnd;
+        }
+    }
     buffer_.append(received);
     return advance();
 }
@@ -99,12 +116,19 @@ HttpReadStatus HttpRequestReader::advance()
 // One line up to a line feed, without it and without a carriage return before it.
 bool HttpRequestReader::takeLine(Span& line, HttpReadStatus& tooLong)
 {
+    // The head starts the buffer and stays in it until it is whole, so its size so far is
+    // where the scan has come to.
+    const bool inHead = stage_ == Stage::RequestLine || stage_ == Stage::Headers;
     const qsizetype feed = buffer_.indexOf('\n', scanFrom_);
     if (feed < 0) {
         scanFrom_ = buffer_.size();
-        if (unread() > limits_.MaxLineBytes) {
+        if (unread() > limits_.MaxLineBytes || (inHead && scanFrom_ > limits_.MaxHeadBytes)) {
             tooLong = HttpReadStatus::BadRequest;
         }
+        return false;
+    }
+    if (inHead && feed + 1 > limits_.MaxHeadBytes) {
+        tooLong = HttpReadStatus::BadRequest;
         return false;
     }
     qsizetype end = feed;
@@ -227,7 +251,7 @@ HttpReadStatus HttpRequestReader::checkHead()
     } else if (hasLength) {
         request_.hasBody = true;
         remaining_ = length;
-        request_.body.reserve(length);
+        request_.body.expect(length);
         stage_ = Stage::FixedBody;
     } else {
         return unread() > 0 ? HttpReadStatus::LengthRequired : finish();
@@ -238,12 +262,24 @@ HttpReadStatus HttpRequestReader::checkHead()
     return HttpReadStatus::NeedMore;
 }
 
-HttpReadStatus HttpRequestReader::readFixedBody()
+// Moves what is buffered of the fixed body or the current chunk into the body.
+bool HttpRequestReader::takeBody()
 {
     const qint64 take = std::min<qint64>(remaining_, unread());
-    request_.body.append(buffer_.constData() + pos_, take);
+    if (!request_.body.append(QByteArrayView(buffer_).sliced(pos_, take))) {
+        return false;
+    }
     pos_ += take;
+    scanFrom_ = pos_;
     remaining_ -= take;
+    return true;
+}
+
+HttpReadStatus HttpRequestReader::readFixedBody()
+{
+    if (!takeBody()) {
+        return HttpReadStatus::ServerError;
+    }
     return remaining_ > 0 ? HttpReadStatus::NeedMore : finish();
 }
 
@@ -268,11 +304,9 @@ HttpReadStatus HttpRequestReader::readChunkSize()
 
 HttpReadStatus HttpRequestReader::readChunkData()
 {
-    const qint64 take = std::min<qint64>(remaining_, unread());
-    request_.body.append(buffer_.constData() + pos_, take);
-    pos_ += take;
-    scanFrom_ = pos_;
-    remaining_ -= take;
+    if (!takeBody()) {
+        return HttpReadStatus::ServerError;
+    }
     if (remaining_ == 0) {
         stage_ = Stage::ChunkDataEnd;
     }

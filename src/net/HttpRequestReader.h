@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 
 #include "net/HttpLimits.h"
+#include "net/HttpRequestBody.h"
 
 // A request as read off the wire, before any decoding. The request line's parts and the header
 // lines are views into `head`, which nothing changes once it is read: copies and moves of the
@@ -20,7 +21,7 @@ struct HttpRawRequest
     QByteArrayView version;
     QVarLengthArray<QByteArrayView, InlineHeaderLines> headerLines;   // without line ends
     bool hasBody = false;
-    QByteArray body;
+    HttpRequestBody body;
 };
 
 // What reading has reached so far; each failure has exactly one answer.
@@ -33,6 +34,7 @@ enum class HttpReadStatus {
     LengthRequired,      // 411
     PayloadTooLarge,     // 413, closed without reading the rest
     ExpectationFailed,   // 417
+    ServerError,         // 500: the body could not be stored
 };
 
 // Reads one request from bytes as they arrive. Each byte is looked at once: the reader keeps
@@ -68,6 +70,7 @@ private:
     HttpReadStatus readRequestLine();
     HttpReadStatus readHeaderLine();
     HttpReadStatus checkHead();
+    bool takeBody();
     HttpReadStatus readFixedBody();
     HttpReadStatus readChunkSize();
     HttpReadStatus readChunkData();

@@ -1,5 +1,6 @@
 #include "net/HttpServer.h"
 
+#include "net/HttpClock.h"
 #include "net/HttpServerEngine.h"
 
 TIdHTTPServer::TIdHTTPServer() = default;
@@ -24,7 +25,8 @@ void TIdHTTPServer::SetActive(bool active)
         engine_.reset();
         return;
     }
-    auto engine = std::make_unique<HttpServerEngine>(limits_, OnCommandGet);
+    auto engine = std::make_unique<HttpServerEngine>(limits_, OnCommandGet, clock_ ? *clock_ : HttpClock::System());
+    engine->buffers().beforeTake = OnTakeBuffer;
     engine->start(quint16(defaultPort_ & 0xFFFF));
     engine_ = std::move(engine);
 }

@@ -26,6 +26,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class HttpClock;
 class HttpServerEngine;
 
 // The embedded HTTP/1.1 server: one request per connection, answered with "Connection: close".
@@ -60,6 +61,12 @@ public:
     // open connection and waits for the handler threads before returning.
     void SetActive(bool active);
 
+    // Where the server reads the time; set before activating. Null: the system's clock.
+    void SetClock(const HttpClock* clock) { clock_ = clock; }
+    // Runs on a handler thread before each response buffer is taken; set before activating.
+    // Tests make it throw, standing for memory that runs out.
+    std::function<void(qsizetype)> OnTakeBuffer;
+
     // The port actually listened on (differs from DefaultPort when that is 0); 0 when inactive.
     quint16 ListeningPort() const;
 
@@ -69,5 +76,6 @@ public:
 private:
     int defaultPort_ = 81;
     THttpServerLimits limits_;
+    const HttpClock* clock_ = nullptr;
     std::unique_ptr<HttpServerEngine> engine_;
 };

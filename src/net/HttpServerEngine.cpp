@@ -3,12 +3,13 @@
 #include "net/HttpAcceptor.h"
 #include "net/HttpHandlerPool.h"
 
-HttpServerEngine::HttpServerEngine(const THttpServerLimits& limits, TIdHTTPServer::CommandHandler handler)
+HttpServerEngine::HttpServerEngine(const THttpServerLimits& limits, TIdHTTPServer::CommandHandler handler,
+                                   const HttpClock& clock)
     : limits_(limits)
     , handler_(std::move(handler))
     , sessions_(limits.SessionTimeoutMs)
+    , clock_(clock)
 {
-    clock_.start();
 }
 
 HttpServerEngine::~HttpServerEngine()
@@ -21,7 +22,10 @@ void HttpServerEngine::start(quint16 port)
     handlerPool_ = std::make_unique<HttpHandlerPool>(*this);
     acceptor_ = std::make_unique<HttpAcceptor>(*this);
     quint16 actualPort = 0;
-    const QString error = acceptor_->listen(port, actualPort);
+    QString error = handlerPool_->open();
+    if (error.isEmpty()) {
+        error = acceptor_->listen(port, actualPort);
+    }
     if (!error.isEmpty()) {
         acceptor_.reset();
         handlerPool_.reset();

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QElapsedTimer>
-
 #include <atomic>
 #include <memory>
 
 #include "net/HttpBufferPool.h"
+#include "net/HttpClock.h"
 #include "net/HttpConnectionSet.h"
 #include "net/HttpLimits.h"
 #include "net/HttpServer.h"
@@ -20,7 +19,7 @@ class HttpHandlerPool;
 class HttpServerEngine
 {
 public:
-    HttpServerEngine(const THttpServerLimits& limits, TIdHTTPServer::CommandHandler handler);
+    HttpServerEngine(const THttpServerLimits& limits, TIdHTTPServer::CommandHandler handler, const HttpClock& clock);
     ~HttpServerEngine();
     HttpServerEngine(const HttpServerEngine&) = delete;
     HttpServerEngine& operator=(const HttpServerEngine&) = delete;
@@ -37,7 +36,8 @@ public:
     HttpBufferPool& buffers() { return buffers_; }
     HttpConnectionSet& connections() { return connections_; }
     HttpHandlerPool& handlerPool() { return *handlerPool_; }
-    qint64 nowMs() const { return clock_.elapsed(); }
+    const HttpClock& clock() const { return clock_; }
+    qint64 nowMs() const { return clock_.nowMs(); }
 
     // Connections open, for the limit on open connections.
     std::atomic<int> openConnections{0};
@@ -49,7 +49,7 @@ private:
     const TIdHTTPServer::CommandHandler handler_;
     HttpSessionList sessions_;
     HttpBufferPool buffers_;
-    QElapsedTimer clock_;
+    const HttpClock& clock_;
     HttpConnectionSet connections_;
     std::unique_ptr<HttpHandlerPool> handlerPool_;
     std::unique_ptr<HttpAcceptor> acceptor_;

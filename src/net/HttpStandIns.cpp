@@ -1,7 +1,8 @@
 #include "net/HttpStandIns.h"
 
-HttpStandIns::HttpStandIns(int threads, int polling)
-    : threads_(threads)
+HttpStandIns::HttpStandIns(int threads, int polling, const HttpClock& clock)
+    : clock_(clock)
+    , threads_(threads)
     , polling_(qBound(1, polling, threads))
     , handlerSinceMs_(new std::atomic<qint64>[threads])
     , active_(threads)
@@ -115,9 +116,4 @@ void HttpStandIns::countHandlers(qint64 nowMs, int& running, int& stuck) const
             }
         }
     }
-}
-
-qint64 HttpStandIns::nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }

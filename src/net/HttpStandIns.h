@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "net/HttpClock.h"
+
 // Keeps only as many handler threads waiting for connection events as the processor has
 // cores: more would only wake one another for every event. The other threads of the pool stand
 // by, and one steps in for each thread that has been inside a handler call (on a lock, on a
@@ -22,7 +24,7 @@ public:
     static constexpr std::chrono::milliseconds RestAfter{1000};
 
     // `threads` in the pool, of which `polling` wait for events at once.
-    HttpStandIns(int threads, int polling);
+    HttpStandIns(int threads, int polling, const HttpClock& clock = HttpClock::System());
     ~HttpStandIns();
     HttpStandIns(const HttpStandIns&) = delete;
     HttpStandIns& operator=(const HttpStandIns&) = delete;
@@ -36,16 +38,18 @@ public:
     bool mayPoll();
     void handlerStarted(int index);
     void handlerFinished(int index);
+    // The watch has seen no handler call for RestAfter and waits for the next one.
+    bool resting() const { return resting_.load(); }
 
 private:
-    using Clock = std::chrono::steady_clock;
     static constexpr qint64 NotInHandler = -1;
 
     void watch();
     // Under mutex_: how many handler calls run, and how many of them for long.
     void countHandlers(qint64 nowMs, int& running, int& stuck) const;
-    static qint64 nowMs();
+    qint64 nowMs() const { return clock_.nowMs(); }
 
+    const HttpClock& clock_;
     const int threads_;
     const int polling_;
     std::unique_ptr<std::atomic<qint64>[]> handlerSinceMs_;

@@ -133,34 +133,40 @@ TEST(DecodeRequest, FillsEveryMemberOfTheRecord)
         {"unusual method and version", "m\xE4ke /x HTTP/0.9\r\n\r\n",
          QString::fromUtf8("M\xC3\x84KE"), "HTTP/0.9", "/x", "/x", "", "", "", {}, "", "", -1, "", "", "", {}},
     };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        HttpRequestReader reader{THttpServerLimits()};
-        ASSERT_EQ(reader.read(row.bytes), HttpReadStatus::Complete);
-        TIdHTTPRequestInfo info;
-        DecodeRequest(reader.takeRequest(), info);
-        EXPECT_EQ(info.Command, row.command);
-        EXPECT_EQ(info.Version, row.version);
-        EXPECT_EQ(info.URI, row.uri);
-        EXPECT_EQ(info.Document, row.document);
-        EXPECT_EQ(info.QueryParams, row.query);
-        EXPECT_EQ(info.FormParams, row.form);
-        EXPECT_EQ(info.UnparsedParams, row.unparsed);
-        EXPECT_EQ(info.Params, row.params);
-        EXPECT_EQ(info.ContentType, row.contentType);
-        EXPECT_EQ(info.CharSet, row.charset);
-        EXPECT_EQ(info.ContentLength, row.contentLength);
-        EXPECT_EQ(info.Host, row.host);
-        EXPECT_EQ(info.Referer, row.referer);
-        EXPECT_EQ(info.UserAgent, row.userAgent);
-        // The members hold what a lookup by name finds.
-        EXPECT_EQ(info.Host, info.Header(u"Host"));
-        EXPECT_EQ(info.Referer, info.Header(u"Referer"));
-        EXPECT_EQ(info.UserAgent, info.Header(u"User-Agent"));
-        ASSERT_EQ(info.PostStream != nullptr, !row.post.isNull());
-        if (info.PostStream) {
-            EXPECT_EQ(info.PostStream->pos(), 0);
-            EXPECT_EQ(info.PostStream->data(), row.post);
+    // Bodies past the spool threshold come from a temporary file and decode alike.
+    THttpServerLimits spooling;
+    spooling.SpoolBodyAfterBytes = 2;
+    for (const THttpServerLimits& limits : {THttpServerLimits(), spooling}) {
+        for (const auto& row : cases) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(limits.SpoolBodyAfterBytes);
+            HttpRequestReader reader(limits);
+            ASSERT_EQ(reader.read(row.bytes), HttpReadStatus::Complete);
+            TIdHTTPRequestInfo info;
+            DecodeRequest(reader.takeRequest(), info);
+            EXPECT_EQ(info.Command, row.command);
+            EXPECT_EQ(info.Version, row.version);
+            EXPECT_EQ(info.URI, row.uri);
+            EXPECT_EQ(info.Document, row.document);
+            EXPECT_EQ(info.QueryParams, row.query);
+            EXPECT_EQ(info.FormParams, row.form);
+            EXPECT_EQ(info.UnparsedParams, row.unparsed);
+            EXPECT_EQ(info.Params, row.params);
+            EXPECT_EQ(info.ContentType, row.contentType);
+            EXPECT_EQ(info.CharSet, row.charset);
+            EXPECT_EQ(info.ContentLength, row.contentLength);
+            EXPECT_EQ(info.Host, row.host);
+            EXPECT_EQ(info.Referer, row.referer);
+            EXPECT_EQ(info.UserAgent, row.userAgent);
+            // The members hold what a lookup by name finds.
+            EXPECT_EQ(info.Host, info.Header(u"Host"));
+            EXPECT_EQ(info.Referer, info.Header(u"Referer"));
+            EXPECT_EQ(info.UserAgent, info.Header(u"User-Agent"));
+            ASSERT_EQ(info.PostStream != nullptr, !row.post.isNull());
+            if (info.PostStream) {
+                EXPECT_EQ(info.PostStream->pos(), 0);
+                EXPECT_EQ(info.PostStream->readAll(), row.post);
+            }
         }
     }
 }

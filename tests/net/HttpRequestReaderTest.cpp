@@ -8,6 +8,8 @@ struct ReadResult
 {
     HttpReadStatus status = HttpReadStatus::NeedMore;
     HttpRawRequest request;
+    QByteArray body;       // read back from the request's body
+    bool spooled = false;  // the body went to a temporary file
 };
 
 // Feeds `bytes` in pieces of `pieceSize`; an interim 100 answer is taken as sent.
@@ -25,6 +27,8 @@ ReadResult readInPieces(const QByteArray& bytes, qsizetype pieceSize, const THtt
         }
     }
     result.request = reader.takeRequest();
+    result.spooled = result.request.body.isSpooled();
+    result.body = result.request.body.toByteArray();
     return result;
 }
 
@@ -36,22 +40,46 @@ const QByteArray Requests[] = {
     "POST /up HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\nabc",
 };
 
+// Also with bodies past the spool threshold, which then arrive in a temporary file.
 TEST(HttpRequestReader, SameRequestWhateverThePieces)
 {
+    THttpServerLimits spooling;
+    spooling.SpoolBodyAfterBytes = 4;
     for (const QByteArray& bytes : Requests) {
         SCOPED_TRACE(bytes.constData());
         const ReadResult whole = readInPieces(bytes, bytes.size());
         ASSERT_EQ(whole.status, HttpReadStatus::Complete);
-        for (qsizetype pieceSize = 1; pieceSize < bytes.size(); ++pieceSize) {
-            const ReadResult pieces = readInPieces(bytes, pieceSize);
-            ASSERT_EQ(pieces.status, HttpReadStatus::Complete) << "pieces of " << pieceSize;
-            EXPECT_EQ(pieces.request.method, whole.request.method);
-            EXPECT_EQ(pieces.request.target, whole.request.target);
-            EXPECT_EQ(pieces.request.version, whole.request.version);
-            EXPECT_EQ(pieces.request.headerLines, whole.request.headerLines);
-            EXPECT_EQ(pieces.request.body, whole.request.body);
+        EXPECT_FALSE(whole.spooled);
+        for (const THttpServerLimits& limits : {THttpServerLimits(), spooling}) {
+            for (qsizetype pieceSize = 1; pieceSize < bytes.size(); ++pieceSize) {
+                const ReadResult pieces = readInPieces(bytes, pieceSize, limits);
+                ASSERT_EQ(pieces.status, HttpReadStatus::Complete) << "pieces of " << pieceSize;
+                EXPECT_EQ(pieces.request.method, whole.request.method);
+                EXPECT_EQ(pieces.request.target, whole.request.target);
+                EXPECT_EQ(pieces.request.version, whole.request.version);
+                EXPECT_EQ(pieces.request.headerLines, whole.request.headerLines);
+                EXPECT_EQ(pieces.body, whole.body);
+                EXPECT_EQ(pieces.spooled, whole.body.size() > limits.SpoolBodyAfterBytes);
+            }
         }
     }
+}
+
+TEST(HttpRequestReader, BodyThatCannotBeSpooledIsAServerError)
+{
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/nonexistent/corvale-test");
+    THttpServerLimits limits;
+    limits.SpoolBodyAfterBytes = 4;
+    const QByteArray fixed = "POST / HTTP/1.0\r\nContent-Length: 8\r\n\r\n12345678";
+    const QByteArray chunked = "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n8\r\n12345678\r\n0\r\n\r\n";
+    const HttpReadStatus fixedStatus = readInPieces(fixed, fixed.size(), limits).status;
+    const HttpReadStatus chunkedStatus = readInPieces(chunked, 3, limits).status;
+    const HttpReadStatus smallStatus = readInPieces("POST / HTTP/1.0\r\nContent-Length: 4\r\n\r\n1234", 100, limits).status;
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_EQ(fixedStatus, HttpReadStatus::ServerError);
+    EXPECT_EQ(chunkedStatus, HttpReadStatus::ServerError);
+    EXPECT_EQ(smallStatus, HttpReadStatus::Complete);
 }
 
 TEST(HttpRequestReader, SplitsTheRequestLineAtItsBlanks)
@@ -64,7 +92,7 @@ TEST(HttpRequestReader, SplitsTheRequestLineAtItsBlanks)
     EXPECT_FALSE(result.request.hasBody);
 
     const ReadResult chunked = readInPieces(Requests[2], 7);
-    EXPECT_EQ(chunked.request.body, "hello world");
+    EXPECT_EQ(chunked.body, "hello world");
     EXPECT_TRUE(chunked.request.hasBody);
 }
 
@@ -87,6 +115,7 @@ TEST(HttpRequestReader, LimitsAnsweredBeforeTheRestArrives)
     limits.MaxBodyBytes = 4;
     limits.MaxLineBytes = 32;
     limits.MaxHeaderLines = 2;
+    limits.MaxHeadBytes = 64;
     const struct
     {
         const char* name;
@@ -96,6 +125,8 @@ TEST(HttpRequestReader, LimitsAnsweredBeforeTheRestArrives)
         {"length over the limit, body not sent", "POST / HTTP/1.0\r\nContent-Length: 5\r\n\r\n", HttpReadStatus::PayloadTooLarge},
         {"chunk over the limit", "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n", HttpReadStatus::PayloadTooLarge},
         {"line without end over the limit", "GET /" + QByteArray(40, 'a'), HttpReadStatus::BadRequest},
+        {"head over its limit, each line within", "GET / HTTP/1.0\r\nA: " + QByteArray(25, 'a') + "\r\nB: " + QByteArray(25, 'b') + "\r\n\r\n", HttpReadStatus::BadRequest},
+        {"head over its limit in an unfinished line", "GET / HTTP/1.0\r\nA: " + QByteArray(25, 'a') + "\r\nB: " + QByteArray(25, 'b'), HttpReadStatus::BadRequest},
         {"header lines over the count", "GET / HTTP/1.0\r\nA: 1\r\nB: 2\r\nC: 3\r\n", HttpReadStatus::Drop},
         {"trailer lines over the count",
          "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nA: 1\r\nB: 2\r\nC: 3\r\n", HttpReadStatus::Drop},

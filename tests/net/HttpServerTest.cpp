@@ -20,7 +20,11 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "HttpTestClient.h"
+#include "net/HttpClock.h"
 #include "net/HttpDate.h"
 
 namespace {
@@ -37,6 +41,18 @@ struct SeenRequest
     bool hasPostStream = false;
     qint64 postPosition = -1;
     QByteArray post;
+};
+
+// The system's time, which the test moves ahead instead of waiting for it. It keeps running,
+// so that the stand-in watch sees handler calls that take long.
+class SkippingClock : public HttpClock
+{
+public:
+    qint64 nowMs() const override { return HttpClock::System().nowMs() + skipped_.load(); }
+    void advance(qint64 ms) { skipped_ += ms; }
+
+private:
+    std::atomic<qint64> skipped_{0};
 };
 
 // A gate that handler threads wait at until the test opens it.
@@ -70,6 +86,7 @@ protected:
     void start(THttpServerLimits limits = {})
     {
         server.SetDefaultPort(0);
+        server.SetClock(&clock);
         server.SetLimits(limits);
         server.OnCommandGet = [this](TIdContext& context, TIdHTTPRequestInfo& request,
                                      TIdHTTPResponseInfo& response) {
@@ -81,7 +98,7 @@ protected:
             if (request.PostStream) {
                 seen.hasPostStream = true;
                 seen.postPosition = request.PostStream->pos();
-                seen.post = request.PostStream->data();
+                seen.post = request.PostStream->readAll();
             }
             {
                 QMutexLocker lock(&seenMutex);
@@ -107,6 +124,7 @@ protected:
         return seenRequests;
     }
 
+    SkippingClock clock;
     TIdHTTPServer server;
     TIdHTTPServer::CommandHandler action;
     quint16 port = 0;
@@ -134,9 +152,9 @@ struct DecodingCase
     QByteArray post;
 };
 
+// Also with bodies past the spool threshold, which reach the handler from a temporary file.
 TEST_F(HttpServerTest, DecodesRequestsIntoDocumentParamsAndPostStream)
 {
-    start();
     const DecodingCase cases[] = {
         {"plus is blank, %2B is plus", "GET /?searchfor=a+b%2Bc HTTP/1.1\r\nHost: x\r\n\r\n", "/",
          {"searchfor=a b+c"}, false, {}},
@@ -174,19 +192,26 @@ TEST_F(HttpServerTest, DecodesRequestsIntoDocumentParamsAndPostStream)
          "/up", {}, true, "abcde"},
         {"star kept", "OPTIONS * HTTP/1.0\r\nX-HTTP-Method-Override: get\r\n\r\n", "*", {}, false, {}},
     };
-    for (const DecodingCase& row : cases) {
-        SCOPED_TRACE(row.name);
-        seenRequests.clear();
-        const HttpTestResponse response = RawExchange(port, row.request);
-        EXPECT_EQ(response.status, 200);
-        ASSERT_EQ(seen().size(), 1);
-        const SeenRequest request = seen().front();
-        EXPECT_EQ(request.document, row.document);
-        EXPECT_EQ(request.params, row.params);
-        EXPECT_EQ(request.hasPostStream, row.hasPostStream);
-        if (row.hasPostStream) {
-            EXPECT_EQ(request.post, row.post);
-            EXPECT_EQ(request.postPosition, 0);
+    THttpServerLimits spooling;
+    spooling.SpoolBodyAfterBytes = 4;
+    for (const THttpServerLimits& limits : {THttpServerLimits(), spooling}) {
+        SCOPED_TRACE(limits.SpoolBodyAfterBytes);
+        server.SetActive(false);
+        start(limits);
+        for (const DecodingCase& row : cases) {
+            SCOPED_TRACE(row.name);
+            seenRequests.clear();
+            const HttpTestResponse response = RawExchange(port, row.request);
+            EXPECT_EQ(response.status, 200);
+            ASSERT_EQ(seen().size(), 1);
+            const SeenRequest request = seen().front();
+            EXPECT_EQ(request.document, row.document);
+            EXPECT_EQ(request.params, row.params);
+            EXPECT_EQ(request.hasPostStream, row.hasPostStream);
+            if (row.hasPostStream) {
+                EXPECT_EQ(request.post, row.post);
+                EXPECT_EQ(request.postPosition, 0);
+            }
         }
     }
 }
@@ -377,6 +402,39 @@ TEST_F(HttpServerTest, HandlerErrorsBecome500OrDropTheConnection)
     EXPECT_EQ(get("/fine").body, "partial page");
 }
 
+// Failures outside the handler call (memory running out while building the answer, a body
+// that cannot be stored) cost the one request a 500; the server goes on serving.
+TEST_F(HttpServerTest, FailuresOnAHandlerThreadEndOneRequestOnly)
+{
+    std::atomic<bool> failTake{false};
+    server.OnTakeBuffer = [&](qsizetype) {
+        if (failTake.exchange(false)) {
+            throw std::bad_alloc();
+        }
+    };
+    THttpServerLimits limits;
+    limits.SpoolBodyAfterBytes = 4;
+    start(limits);
+
+    failTake = true;
+    const HttpTestResponse outOfMemory = get("/");
+    EXPECT_EQ(outOfMemory.statusLine, "HTTP/1.1 500 Internal Server Error");
+    EXPECT_EQ(outOfMemory.body, "");
+    EXPECT_EQ(seen().size(), 1);
+
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/nonexistent/corvale-test");
+    const HttpTestResponse unstored = RawExchange(port, post("/", "text/plain", "more than four"));
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_EQ(unstored.status, 500);
+    EXPECT_EQ(seen().size(), 1);
+
+    EXPECT_EQ(get("/").status, 200);
+    EXPECT_EQ(RawExchange(port, post("/", "text/plain", "more than four")).status, 200);
+    ASSERT_EQ(seen().size(), 3);
+    EXPECT_EQ(seen().back().post, "more than four");
+}
+
 TEST_F(HttpServerTest, PeerAddressIsPlainTextForBothFamilies)
 {
     start();
@@ -504,16 +562,15 @@ HttpTestResponse getFrom(const QString& source, quint16 port, const QByteArray& 
 
 TEST_F(HttpServerTest, SessionCookieIsKeptPerAddressUntilTimeOut)
 {
-    THttpServerLimits limits;
-    limits.SessionTimeoutMs = 300;
-    start(limits);
+    start();
     const QByteArray cookie = cookieOf(get("/"));
     ASSERT_FALSE(cookie.isEmpty());
 
+    clock.advance(THttpServerLimits::DefaultSessionTimeoutMs / 2);
     EXPECT_EQ(getFrom("127.0.0.1", port, cookie).headerCount("Set-Cookie"), 0);
     EXPECT_EQ(getFrom("127.0.0.2", port, cookie).headerCount("Set-Cookie"), 1);
 
-    QThread::msleep(600);
+    clock.advance(THttpServerLimits::DefaultSessionTimeoutMs + 1);
     const QByteArray renewed = cookieOf(getFrom("127.0.0.1", port, cookie));
     EXPECT_FALSE(renewed.isEmpty());
     EXPECT_NE(renewed, cookie);
@@ -635,13 +692,15 @@ TEST_F(HttpServerTest, LimitsAreEnforcedWithTheirAnswers)
 
 TEST_F(HttpServerTest, IdleConnectionIsClosed)
 {
-    THttpServerLimits limits;
-    limits.IdleTimeoutMs = 100;
-    start(limits);
+    start();
     HttpTestConnection connection(port);
     connection.send("GET / HTTP/1.1\r\n");
+    EXPECT_EQ(get("/").status, 200);
+    EXPECT_TRUE(connection.connected());
+
+    clock.advance(THttpServerLimits::DefaultIdleTimeoutMs + 1);
     EXPECT_TRUE(connection.closedByServer(GenerousMs));
-    EXPECT_EQ(seen().size(), 0);
+    EXPECT_EQ(seen().size(), 1);
 }
 
 TEST_F(HttpServerTest, ConnectionsBeyondTheOpenLimitWait)
@@ -669,6 +728,43 @@ TEST_F(HttpServerTest, StartOnAPortInUseFails)
     EXPECT_THROW(second.SetActive(true), EIdCouldNotBindSocket);
     EXPECT_FALSE(second.Active());
     EXPECT_EQ(get("/").status, 200);
+}
+
+// The calls that make the server's event set failing, as when descriptors run out:
+// activation fails as on a port in use, names the call, and leaves nothing half started. In a
+// child process, which may lower its own descriptor limit.
+TEST(HttpServerActivation, SystemCallFailuresFailActivation)
+{
+    const struct
+    {
+        int spareDescriptors;
+        const char* error;
+    } cases[] = {
+        {0, "Could not bind socket on port 0: epoll_create1: Too many open files"},
+        {1, "Could not bind socket on port 0: eventfd: Too many open files"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.error);
+        EXPECT_EXIT(
+            {
+                const int lowestFree = ::dup(0);
+                ::close(lowestFree);
+                rlimit limit = {};
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                limit.rlim_cur = rlim_t(lowestFree + row.spareDescriptors);
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+                TIdHTTPServer server;
+                server.SetDefaultPort(0);
+                try {
+                    server.SetActive(true);
+                } catch (const EIdCouldNotBindSocket& error) {
+                    fprintf(stderr, "%s\n", error.what());
+                    std::_Exit(server.Active() ? 2 : 0);
+                }
+                std::_Exit(1);
+            },
+            ::testing::ExitedWithCode(0), row.error);
+    }
 }
 
 TEST_F(HttpServerTest, StopClosesConnectionsAndWaitsForHandlers)

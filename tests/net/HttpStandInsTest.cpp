@@ -9,17 +9,35 @@
 #include <thread>
 #include <vector>
 
+#include "net/HttpClock.h"
+
 namespace {
+
+// Time that passes only when the test moves it.
+class ManualClock : public HttpClock
+{
+public:
+    qint64 nowMs() const override { return now_.load(); }
+    void advance(std::chrono::milliseconds by) { now_ += by.count(); }
+
+private:
+    std::atomic<qint64> now_{0};
+};
 
 constexpr int GenerousMs = 10000;
 // Long enough for a thread that is free to pass to have passed.
 constexpr int SettleMs = 200;
 
-bool waitUntil(const std::function<bool()>& condition)
+// Waits for the condition, moving the clock on by `step` between looks.
+bool waitUntil(const std::function<bool()>& condition, ManualClock* clock = nullptr,
+               std::chrono::milliseconds step = std::chrono::milliseconds(0))
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition() && timer.elapsed() < GenerousMs) {
+        if (clock) {
+            clock->advance(step);
+        }
         QThread::msleep(5);
     }
     return condition();
@@ -27,7 +45,7 @@ bool waitUntil(const std::function<bool()>& condition)
 
 // Three pool threads, one of which may wait for events at once. Each "polls" once and then
 // stays inside a handler call until the test lets it go.
-void expectEveryThreadGetsIn(HttpStandIns& standIns)
+void expectEveryThreadGetsIn(HttpStandIns& standIns, ManualClock& clock)
 {
     std::atomic<int> polling{0};
     std::atomic<bool> release{false};
@@ -46,7 +64,7 @@ void expectEveryThreadGetsIn(HttpStandIns& standIns)
         });
     }
     // The first in a handler for long lets a second thread in, that one a third.
-    EXPECT_TRUE(waitUntil([&] { return polling.load() == 3; }));
+    EXPECT_TRUE(waitUntil([&] { return polling.load() == 3; }, &clock, HttpStandIns::StandInAfter));
 
     release = true;
     standIns.stop();
@@ -58,18 +76,23 @@ void expectEveryThreadGetsIn(HttpStandIns& standIns)
 // Also after an idle spell, when the watch rests and must be woken by the first call.
 TEST(HttpStandIns, OneThreadStepsInForEachHandlerCallThatTakesLong)
 {
-    for (const auto idleFirst : {std::chrono::milliseconds(0), HttpStandIns::RestAfter + HttpStandIns::RestAfter / 2}) {
-        SCOPED_TRACE(idleFirst.count());
-        HttpStandIns standIns(3, 1);
+    for (const bool idleFirst : {false, true}) {
+        SCOPED_TRACE(idleFirst);
+        ManualClock clock;
+        HttpStandIns standIns(3, 1, clock);
         standIns.start();
-        std::this_thread::sleep_for(idleFirst);
-        expectEveryThreadGetsIn(standIns);
+        if (idleFirst) {
+            ASSERT_TRUE(waitUntil([&] { return standIns.resting(); }, &clock, HttpStandIns::RestAfter));
+        }
+        expectEveryThreadGetsIn(standIns, clock);
     }
 }
 
+// No time passes, so no call can count as blocked.
 TEST(HttpStandIns, ThreadsStandByWhileNoHandlerCallBlocks)
 {
-    HttpStandIns standIns(3, 1);
+    ManualClock clock;
+    HttpStandIns standIns(3, 1, clock);
     standIns.start();
     std::atomic<int> passed{0};
     std::atomic<int> refused{0};
