@@ -33,6 +33,25 @@ private:
 
 }  // namespace
 
+void UpdateSettings::UseUpdateServer(const QString& hostAndPort)
+{
+    const QString text = hostAndPort.trimmed();
+    if (text.isEmpty()) {
+        return;
+    }
+    updateHost = text;
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        return;
+    }
+    bool isNumber = false;
+    const uint port = QStringView(text).mid(colon + 1).toUInt(&isNumber);
+    if (colon > 0 && isNumber && port >= 1 && port <= 65535) {
+        updateHost = text.left(colon);
+        updatePort = static_cast<quint16>(port);
+    }
+}
+
 UpdateSettings UpdateSettings::ForRunningExecutable()
 {
     UpdateSettings settings;
@@ -45,6 +64,7 @@ UpdateSettings UpdateSettings::ForRunningExecutable()
     if (GetFileVersion(QCoreApplication::applicationFilePath(), major, minor, release, build)) {
         settings.build = build;
     }
+    settings.UseUpdateServer(qEnvironmentVariable(UpdateServerVariable));
     return settings;
 }
 
@@ -123,6 +143,8 @@ void UpdateRun::RunUpdate()
             return;
         }
     }
+    // A download stretched the range to the file's size; the finished bar is full on 0 to 100.
+    fwindow.SetProgressMaximum(ProgressDone);
     fwindow.SetProgressPosition(ProgressDone);
     if (IdTCPClient1.Connected()) {
         IdTCPClient1.Disconnect();

@@ -22,9 +22,20 @@ struct UpdateSettings {
     QString tempFolder;             // the temporary folder, with a trailing "/"
     qint32 build = 0;               // build number of the running executable, 0 without version
 
-    // The values for the running executable: its folder, the system's temporary folder, its build.
+    // Replaces host and port with "host" or "host:port". Text of another shape (an empty host,
+    // a port that is not a number from 1 to 65535) becomes the host as it stands, so the run
+    // fails visibly naming it instead of quietly asking the public server. Blank text changes
+    // nothing.
+    void UseUpdateServer(const QString& hostAndPort);
+
+    // The values for the running executable: its folder, the system's temporary folder, its
+    // build, and the server named by UpdateServerVariable when that is set.
     static UpdateSettings ForRunningExecutable();
 };
+
+// Names another update server, for tests and for organisations that mirror updates inside
+// their network: "host" or "host:port".
+inline constexpr char UpdateServerVariable[] = "CORVALE_UPDATE_SERVER";
 
 // The update check and download, driving a window through UpdateWindow. Everything blocks
 // the calling thread; the window is kept alive between steps. Errors raised by the

@@ -332,7 +332,8 @@ TEST_F(UpdateRunTest, ProgressFollowsEachPieceWithTheRunningCount)
         EXPECT_LE(position - previous, 32768);
         previous = position;
     }
-    EXPECT_EQ(window.maxima, QList<qint64>(pieces.size(), big.size()));
+    // The range follows the file while it arrives and is 0 to 100 again when the run is done.
+    EXPECT_EQ(window.maxima, QList<qint64>(pieces.size(), big.size()) + QList<qint64>{100});
     EXPECT_TRUE(window.captions.contains(SizeToText(pieces.first()) + " of " + SizeToText(big.size())));
 }
 
@@ -414,6 +415,57 @@ TEST_F(UpdateRunTest, ActivationsDuringARunStartNothingAndEachLaterOneRunsAfresh
     EXPECT_EQ(window.rows.first(), CheckingLine());
     EXPECT_EQ(window.rows.count(CheckingLine()), 1);
     EXPECT_EQ(Commands().size(), 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UpdateSettingsTest, UpdateServerNamesHostAndPort)
+{
+    struct Row {
+        const char* value;
+        QString host;
+        quint16 port;
+    };
+    const QString fixedHost = Defaults.updateHost;
+    const std::vector<Row> rows = {
+        {"", fixedHost, 4995},
+        {"   ", fixedHost, 4995},
+        {"mirror.example", "mirror.example", 4995},
+        {" mirror.example:5000 ", "mirror.example", 5000},
+        {"127.0.0.1:65535", "127.0.0.1", 65535},
+        // Anything else is taken as a host that cannot be reached, never as the fixed one.
+        {"mirror:0", "mirror:0", 4995},
+        {"mirror:65536", "mirror:65536", 4995},
+        {"mirror:abc", "mirror:abc", 4995},
+        {"mirror:", "mirror:", 4995},
+        {":5000", ":5000", 4995},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        UpdateSettings settings;
+        settings.UseUpdateServer(row.value);
+        EXPECT_EQ(settings.updateHost, row.host);
+        EXPECT_EQ(settings.updatePort, row.port);
+    }
+}
+
+TEST(UpdateSettingsTest, RunningExecutableTakesTheServerFromTheEnvironment)
+{
+    const QByteArray saved = qgetenv(UpdateServerVariable);
+    const bool wasSet = qEnvironmentVariableIsSet(UpdateServerVariable);
+    qputenv(UpdateServerVariable, "updates.intranet:7000");
+    const UpdateSettings named = UpdateSettings::ForRunningExecutable();
+    qunsetenv(UpdateServerVariable);
+    const UpdateSettings unnamed = UpdateSettings::ForRunningExecutable();
+    if (wasSet) {
+        qputenv(UpdateServerVariable, saved);
+    }
+    EXPECT_EQ(named.updateHost, "updates.intranet");
+    EXPECT_EQ(named.updatePort, 7000);
+    EXPECT_EQ(unnamed.updateHost, Defaults.updateHost);
+    EXPECT_EQ(unnamed.updatePort, 4995);
 }
 
 }  // namespace
