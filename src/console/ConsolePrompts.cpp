@@ -56,3 +56,17 @@ std::optional<QString> WidgetPrompts::AskSaveFileName(QWidget* parent, const QSt
 {
     return chosenFile(QFileDialog::getSaveFileName(parent, QString(), proposedFile, filters));
 }
+
+std::optional<QString> WidgetPrompts::AskSaveFileNameWithoutHistory(QWidget* parent, const QString& proposedFile,
+                                                                    const QString& filters)
+{
+    QFileDialog dialog(parent, QString(), proposedFile, filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(proposedFile);
+    dialog.setHistory(QStringList());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return chosenFile(dialog.selectedFiles().constFirst());
+}

@@ -25,6 +25,12 @@ public:
     // The save-file dialog proposing proposedFile (a full path); nothing when cancelled.
     virtual std::optional<QString> AskSaveFileName(QWidget* parent, const QString& proposedFile,
                                                    const QString& filters) = 0;
+    // The same with the dialog's list of recent folders emptied first.
+    virtual std::optional<QString> AskSaveFileNameWithoutHistory(QWidget* parent, const QString& proposedFile,
+                                                                 const QString& filters)
+    {
+        return AskSaveFileName(parent, proposedFile, filters);
+    }
 };
 
 // The real boxes and dialogs.
@@ -37,4 +43,6 @@ public:
                                            const QString& filters) override;
     std::optional<QString> AskSaveFileName(QWidget* parent, const QString& proposedFile,
                                            const QString& filters) override;
+    std::optional<QString> AskSaveFileNameWithoutHistory(QWidget* parent, const QString& proposedFile,
+                                                         const QString& filters) override;
 };

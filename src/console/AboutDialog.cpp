@@ -1,0 +1,65 @@
+#include "console/AboutDialog.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include "controls/ZafLabel.h"
+#include "update/AboutVersion.h"
+
+namespace {
+
+const QString DialogCaption = QStringLiteral("About");
+const QString Title = QStringLiteral("Corvale");
+const QString FontFamily = QStringLiteral("Tahoma");  // the nearest installed font stands in
+constexpr int FontPixels = 11;
+constexpr int TitlePixels = 24;
+constexpr int TitleTop = 2;
+constexpr int TitleHeight = 34;
+constexpr int VersionHeight = 18;
+
+}  // namespace
+
+Tf_about::Tf_about(QWidget* owner, QString executablePath)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+      ZAF_label1(new TZAF_label(this)),
+      Label1(new QLabel(this)),
+      fexecutablepath(executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(executablePath))
+{
+    setWindowTitle(DialogCaption);
+    setFixedSize(ClientWidth, ClientHeight);
+    QFont font(FontFamily);
+    font.setPixelSize(FontPixels);
+    setFont(font);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    QFont titleFont(FontFamily);
+    titleFont.setPixelSize(TitlePixels);
+    ZAF_label1->setFont(titleFont);
+    ZAF_label1->SetCaption(Title);
+    ZAF_label1->SetShadowColor(QColor(192, 192, 192));
+    ZAF_label1->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    ZAF_label1->setGeometry(0, TitleTop, ClientWidth, TitleHeight);
+
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    Label1->setGeometry(0, TitleTop + TitleHeight, ClientWidth, VersionHeight);
+}
+
+void Tf_about::showEvent(QShowEvent* event)
+{
+    FormShow();
+    if (const QScreen* screen = this->screen()) {
+        move(screen->availableGeometry().center() -
+             QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    QDialog::showEvent(event);
+}
+
+void Tf_about::FormShow()
+{
+    Label1->setText(RevisionText(fexecutablepath));
+}
