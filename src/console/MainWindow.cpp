@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -61,6 +62,7 @@ const QString ImportConfirmText = QStringLiteral(
     "Formatting of file to be imported should be:\n"
     "Name;Phone;Gsm;\n"
     "If you have file formmatted as above, click \"Yes\" to continue.");
+const QString ImportReadErrorText = QStringLiteral("Cannot open file \"%1\". %2");
 const QString ImportNotSavedText =
     QStringLiteral("The directory was imported but could not be saved to the data file:\n%1");
 
@@ -389,7 +391,7 @@ void TF_Corvale_Main::ZAF_grbutton2Click()
     const CsvImportResult result =
         ImportDirectoryFromCsv(host_->Workbook(), *csvPath, [&log](const QString& line) { log.Add(line, false); });
     if (!result.imported) {
-        showError(result.error);
+        showError(ImportReadErrorText.arg(QDir::toNativeSeparators(*csvPath), result.error));
     } else if (!result.saved) {
         // Otherwise the next start would silently bring back the old directory.
         prompts_.ShowMessage(this, ApplicationTitle, ImportNotSavedText.arg(host_->DataFilePath()),
