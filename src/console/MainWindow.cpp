@@ -14,8 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,7 +22,9 @@
 #include "app/CsvImport.h"
 #include "app/LogViewLine.h"
 #include "app/ServerHost.h"
+#include "console/ConsoleIcons.h"
 #include "console/ConsolePrompts.h"
+#include "console/ZafTrayIcon.h"
 #include "controls/ZafMemo.h"
 #include "util/LogFile.h"
 #include "util/Settings.h"
@@ -75,7 +75,6 @@ constexpr int SettingsWidth = 280;
 constexpr int LogViewMinimumWidth = 200;
 constexpr int ButtonWidth = 90;
 constexpr int ButtonHeight = 28;
-constexpr int StatusImageSize = 16;
 constexpr QSize InitialSize(780, 420);
 
 void printToStandardOutput(const QString& line)
@@ -83,19 +82,6 @@ void printToStandardOutput(const QString& line)
     const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
     std::fflush(stdout);
-}
-
-// The status images: a lamp, green while the server listens, red while it is stopped.
-QIcon statusImage(int index)
-{
-    QPixmap pixmap(StatusImageSize, StatusImageSize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(40, 40, 40));
-    painter.setBrush(index == TF_Corvale_Main::ListeningIcon ? QColor(40, 170, 60) : QColor(200, 40, 40));
-    painter.drawEllipse(QRectF(1.5, 1.5, StatusImageSize - 3, StatusImageSize - 3));
-    return QIcon(pixmap);
 }
 
 // Stores a switch under the settings lock; a request reads it under the same lock.
@@ -117,7 +103,20 @@ TF_Corvale_Main::TF_Corvale_Main(const QString& baseFolder, const QString& dataF
 {
     setObjectName(QStringLiteral("F_Corvale_Main"));
     setWindowTitle(ApplicationTitle);
+    setWindowIcon(CorvaleIcon());
     buildControls();
+
+    // In the notification area from the start; minimising puts it back there.
+    ZAF_trayicon1 = new TZAF_trayicon(this);
+    ZAF_trayicon1->setObjectName(QStringLiteral("ZAF_trayicon1"));
+    ZAF_trayicon1->SetMinimizeOnStartup(true);
+    ZAF_trayicon1->SetAutoShowIcon(true);
+    ZAF_trayicon1->SetAutoHideIcon(true);
+    ZAF_trayicon1->SetDoNotHide(false);
+    ZAF_trayicon1->SetHideTitle(false);
+    ZAF_trayicon1->SetVisible(false);
+    ZAF_trayicon1->SetIcon(CorvaleIcon());
+    connect(ZAF_trayicon1, &TZAF_trayicon::OnClick, this, &TF_Corvale_Main::ZAF_trayicon1Click);
 
     host_->Log().OnLog = [this](TZAF_LogFile& Sender, QString& Txt) { ZAF_logfile1Log(Sender, Txt); };
 
@@ -277,8 +276,15 @@ void TF_Corvale_Main::Timer1Timer()
 void TF_Corvale_Main::setStatus(int index, const QString& hint)
 {
     FActiveIconIndex = index;
-    statusIcon_ = statusImage(index);
-    statusHint_ = ApplicationTitle + QLatin1Char('\n') + hint;
+    ZAF_trayicon1->SetIcon(StatusImageIcon(index));
+    ZAF_trayicon1->SetHint(ApplicationTitle + QLatin1Char('\r') + hint);
+}
+
+void TF_Corvale_Main::ZAF_trayicon1Click()
+{
+    ZAF_trayicon1->Restore();
+    raise();
+    activateWindow();
 }
 
 void TF_Corvale_Main::ZAF_logfile1Log(TZAF_LogFile&, QString& Txt)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +19,7 @@ class TServerHost;
 class TZAF_LogFile;
 class TZAF_memo;
 class TZAF_grbutton;
+class TZAF_trayicon;
 
 // The administrator's console: the settings switches, the logo chooser, the port, the log view
 // and the About, Update and Import buttons, over the same host as the headless server. Every
@@ -63,12 +63,12 @@ public:
     TServerHost& Host() { return *host_; }
     TZAF_memo& LogView() { return *ZAF_memo1; }
     const LogLineQueue& PendingLogLines() const { return pendingLines_; }
+    TZAF_trayicon& TrayIcon() { return *ZAF_trayicon1; }
     int ActiveIconIndex() const { return FActiveIconIndex; }
-    const QIcon& StatusIcon() const { return statusIcon_; }
-    const QString& StatusHint() const { return statusHint_; }
 
     // Handlers.
     void Timer1Timer();
+    void ZAF_trayicon1Click();
     void ZAF_logfile1Log(TZAF_LogFile& Sender, QString& Txt);
     void CheckBox1Click();
     void CheckBox2Click();
@@ -110,8 +110,6 @@ private:
     QDialog* updateDialog_ = nullptr;
 
     int FActiveIconIndex = NoStatusIcon;
-    QIcon statusIcon_;
-    QString statusHint_;
 
     QGroupBox* GroupBox1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -127,6 +125,7 @@ private:
     QWidget* ZAF_grbutton1 = nullptr;
     QWidget* ZAF_grbutton3 = nullptr;
     QWidget* ZAF_grbutton2 = nullptr;
+    TZAF_trayicon* ZAF_trayicon1 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* logDrainTimer_ = nullptr;
 };

@@ -9,9 +9,12 @@
 #include "app/AppFolders.h"
 #include "app/BaseFolder.h"
 #include "app/CommandLine.h"
+#include "app/DataFolderLock.h"
+#include "console/ConsoleIcons.h"
 #include "console/ConsolePrompts.h"
 #include "console/MainWindow.h"
 #include "console/StopSignals.h"
+#include "console/ZafTrayIcon.h"
 #include "util/BuildVersion.h"
 
 namespace {
@@ -44,12 +47,22 @@ void printTo(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// Why the console cannot start: on standard error, and in a box where someone can see one.
+void reportFailure(ConsolePrompts& prompts, const QString& text)
+{
+    printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, text));
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        prompts.ShowMessage(nullptr, TF_Corvale_Main::ApplicationTitle, text, ConsolePrompts::BoxIcon::Error);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(TF_Corvale_Main::ApplicationTitle);
+    QApplication::setWindowIcon(CorvaleIcon());
     // The window spends most of its life hidden in the notification area, and a dialog closed
     // meanwhile must not end the program: only closing the console does.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -77,9 +90,19 @@ int main(int argc, char** argv)
     const QString dataFolder = UserDataFolderFor(TF_Corvale_Main::ApplicationTitle);
     const QString baseFolder = ResolveBaseFolder(commandLine.baseFolder, executableFolder, dataFolder);
     QString folderError;
+    if (!CheckBaseFolder(baseFolder, dataFolder, folderError)) {
+        reportFailure(prompts, folderError);
+        return ExitFailure;
+    }
+    // Held from before anything is created or opened until after the configuration is written;
+    // a second instance on the same data folder stops here, having changed nothing.
+    DataFolderLock dataFolderLock;
+    if (!dataFolderLock.Acquire(dataFolder)) {
+        reportFailure(prompts, dataFolderLock.FailureText() + QLatin1Char('\n') + QDir::toNativeSeparators(dataFolder));
+        return ExitFailure;
+    }
     if (!PrepareBaseFolder(baseFolder, dataFolder, executableFolder, folderError)) {
-        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, folderError));
-        prompts.ShowMessage(nullptr, TF_Corvale_Main::ApplicationTitle, folderError, ConsolePrompts::BoxIcon::Error);
+        reportFailure(prompts, folderError);
         return ExitFailure;
     }
 
@@ -93,8 +116,9 @@ int main(int argc, char** argv)
     QObject::connect(&window, &TF_Corvale_Main::Closed, &app, &QCoreApplication::quit);
     QObject::connect(&stopSignals, &StopSignals::Received, &app, &QCoreApplication::quit);
 
+    // In the notification area, or shown where there is none, before start-up runs.
+    window.TrayIcon().Loaded();
     window.FormCreate();
-    window.show();
     app.exec();
 
     QString error;

@@ -94,4 +94,30 @@ TEST_F(ConsoleProcessTest, ServesLogsToStandardOutputAndEndsInOrderOnAStopSignal
     }
 }
 
+TEST_F(ConsoleProcessTest, SecondInstanceOnTheSameDataFolderRefusesToStart)
+{
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(GenerousMs));
+    const QString port = waitForLine(QRegularExpression("> Corvale server started on port (\\d+)$"));
+    ASSERT_FALSE(port.isEmpty()) << seen.join('\n').toStdString();
+    const QByteArray configBefore = readFile(base.filePath("Corvale.config"));
+
+    QTemporaryDir otherBase;
+    QProcess second;
+    second.setProcessEnvironment(process.processEnvironment());
+    second.setProgram(process.program());
+    second.setArguments({"--base-folder", otherBase.path()});
+    second.start();
+    ASSERT_TRUE(second.waitForFinished(GenerousMs));
+    EXPECT_EQ(second.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_TRUE(error.contains("Corvale is already running for this data folder.")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(home.filePath(".local/share/Corvale")))) << error.toStdString();
+    // The second changed nothing: no configuration, no folders in its base folder.
+    EXPECT_TRUE(QDir(otherBase.path()).isEmpty());
+
+    EXPECT_EQ(Get(port.toUShort(), "/").status, 200);
+    EXPECT_EQ(readFile(base.filePath("Corvale.config")), configBefore);
+}
+
 }  // namespace

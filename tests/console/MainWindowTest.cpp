@@ -13,6 +13,7 @@
 
 #include "WebTestClient.h"
 #include "app/AutostartEntry.h"
+#include "console/ZafTrayIcon.h"
 #include "net/HttpServer.h"
 #include "workbook/Workbook.h"
 
@@ -171,21 +172,25 @@ TEST_F(MainWindowTest, StatusTimerShowsTheServerStateAndTouchesItOnlyOnAChange)
 {
     writeConfig();
     start();
+    TZAF_trayicon& tray = window->TrayIcon();
     EXPECT_EQ(window->ActiveIconIndex(), TF_Corvale_Main::NoStatusIcon);
+    EXPECT_TRUE(tray.Hint().isEmpty());
     // The timer runs by itself from the start.
     ASSERT_TRUE(waitFor([&] { return window->ActiveIconIndex() != TF_Corvale_Main::NoStatusIcon; }));
     EXPECT_EQ(window->ActiveIconIndex(), TF_Corvale_Main::ListeningIcon);
-    EXPECT_EQ(window->StatusHint(), "Corvale\nServer is listening");
-    const qint64 listeningIcon = window->StatusIcon().cacheKey();
+    EXPECT_EQ(tray.Hint(), "Corvale\rServer is listening");
+    const QImage listening = tray.Icon().pixmap(16).toImage();
 
+    // Without a change of state the icon and hint are left as they are.
+    tray.SetHint("set elsewhere");
     window->Timer1Timer();
-    EXPECT_EQ(window->StatusIcon().cacheKey(), listeningIcon);
+    EXPECT_EQ(tray.Hint(), "set elsewhere");
 
     window->Host().Server().SetActive(false);
     window->Timer1Timer();
     EXPECT_EQ(window->ActiveIconIndex(), TF_Corvale_Main::StoppedIcon);
-    EXPECT_EQ(window->StatusHint(), "Corvale\nServer is stopped");
-    EXPECT_NE(window->StatusIcon().cacheKey(), listeningIcon);
+    EXPECT_EQ(tray.Hint(), "Corvale\rServer is stopped");
+    EXPECT_NE(tray.Icon().pixmap(16).toImage(), listening);
 }
 
 TEST_F(MainWindowTest, PortInUseShowsTheServerStopped)
@@ -196,7 +201,22 @@ TEST_F(MainWindowTest, PortInUseShowsTheServerStopped)
     start();
     window->Timer1Timer();
     EXPECT_EQ(window->ActiveIconIndex(), TF_Corvale_Main::StoppedIcon);
-    EXPECT_EQ(window->StatusHint(), "Corvale\nServer is stopped");
+    EXPECT_EQ(window->TrayIcon().Hint(), "Corvale\rServer is stopped");
+}
+
+TEST_F(MainWindowTest, ClickOnTheTrayIconShowsTheConsole)
+{
+    writeConfig();
+    start();
+    TZAF_trayicon& tray = window->TrayIcon();
+    tray.SetTrayAvailableProbe([] { return true; });
+    tray.Loaded();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(tray.Visible());
+
+    emit tray.OnClick();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(tray.Visible());
 }
 
 TEST_F(MainWindowTest, PortFieldStoresThePortForTheNextStart)
