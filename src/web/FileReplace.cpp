@@ -3,19 +3,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QTemporaryFile>
 
 namespace {
 
 constexpr QFileDevice::Permissions kPublishedPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr qint64 kCopyPieceBytes = 256 * 1024;
 
-} // namespace
-
-bool WriteFileReplacing(const QString& path, QByteArrayView bytes, QString& error)
+// Fills a new file beside path and renames it over path.
+bool replaceWith(const QString& path, const std::function<bool(QFile&)>& fill, QString& error)
 {
     // No fsync: the rename alone keeps readers from a partial file, and an upload is cheap to repeat.
     QTemporaryFile file(QFileInfo(path).path() + QStringLiteral("/.upload-XXXXXX"));
@@ -23,7 +25,7 @@ bool WriteFileReplacing(const QString& path, QByteArrayView bytes, QString& erro
         error = file.errorString();
         return false;
     }
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
+    if (!fill(file) || !file.flush()) {
         error = file.errorString();
         return false;
     }
@@ -35,4 +37,29 @@ bool WriteFileReplacing(const QString& path, QByteArrayView bytes, QString& erro
     }
     file.setAutoRemove(false);
     return true;
+}
+
+} // namespace
+
+bool WriteFileReplacing(const QString& path, QByteArrayView bytes, QString& error)
+{
+    return replaceWith(
+        path, [&](QFile& file) { return file.write(bytes.data(), bytes.size()) == bytes.size(); }, error);
+}
+
+bool WriteFileReplacing(const QString& path, QIODevice& source, qint64 count, QString& error)
+{
+    return replaceWith(
+        path,
+        [&](QFile& file) {
+            QByteArray piece;
+            for (qint64 left = count; left > 0; left -= piece.size()) {
+                piece = source.read(qMin(left, kCopyPieceBytes));
+                if (piece.isEmpty() || file.write(piece) != piece.size()) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        error);
 }

@@ -113,12 +113,16 @@ QByteArray readWholeFile(const QString& path)
     return file.readAll();
 }
 
+[[noreturn]] void cannotWrite(const QString& path, const QString& error)
+{
+    throw PhotoError(QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), error).toStdString());
+}
+
 void writeWholeFile(const QString& path, const QByteArray& bytes)
 {
     QString error;
     if (!WriteFileReplacing(path, bytes, error)) {
-        throw PhotoError(
-            QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), error).toStdString());
+        cannotWrite(path, error);
     }
 }
 
@@ -187,10 +191,24 @@ RgbBitmap DecodeFittedPhoto(QByteArrayView jpeg, int boxWidth, int boxHeight)
 
 void ResizePhoto(const QString& path, bool keepCopy)
 {
-    const QByteArray original = readWholeFile(path);
+    // The upload is mapped rather than read: the decoder touches only the bytes up to the
+    // picture's end, and the copy goes over in pieces, so a large upload is not held in memory.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw PhotoError(QStringLiteral("Cannot read %1: %2")
+                             .arg(QFileInfo(path).fileName(), file.errorString())
+                             .toStdString());
+    }
+    const qint64 size = file.size();
+    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    const QByteArray read = mapped ? QByteArray() : readWholeFile(path);
+    const QByteArrayView original = mapped ? QByteArrayView(mapped, size) : QByteArrayView(read);
     const RgbBitmap fitted = DecodeFittedPhoto(original, kPhotoBoxWidth, kPhotoBoxHeight);
     if (keepCopy) {
-        writeWholeFile(PhotoCopyPath(path), original);
+        QString error;
+        if (!file.seek(0) || !WriteFileReplacing(PhotoCopyPath(path), file, size, error)) {
+            cannotWrite(PhotoCopyPath(path), error);
+        }
     }
     writeWholeFile(path, EncodeJpeg(fitted));
 }

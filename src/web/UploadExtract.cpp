@@ -22,6 +22,11 @@ const QString kNoContentStart = QStringLiteral("Failed to locate content start")
 const QString kNoContentEnd = QStringLiteral("Failed to locate end of content");
 const QString kSaveFailed = QStringLiteral("Exception on saving ");
 
+// A stream larger than this is not read whole: the part's header is looked for in its first
+// bytes and the closing delimiter in pieces, so an upload costs memory for a piece, not its size.
+constexpr qint64 kHeadWindowBytes = 64 * 1024;
+constexpr qint64 kSearchPieceBytes = 256 * 1024;
+
 QByteArrayView trimmedBlanks(QByteArrayView text)
 {
     qsizetype first = 0;
@@ -50,16 +55,16 @@ qint64 fail(QString& message, const QString& text)
     return -1;
 }
 
-} // namespace
-
-qint64 ExtractUploadedFile(QByteArrayView body, const QString& filePath, QString& message)
+// Where the file's content starts, and the delimiter that ends it; -1 with the message when a
+// marker before the content is missing. Offsets count from 0; each search starts one byte past
+// the previous find.
+qsizetype findContentStart(QByteArrayView body, QByteArrayView& delimiter, QString& message)
 {
-    // Offsets below count from 0; each search starts one byte past the previous find.
     const qsizetype disposition = find(body, kDispositionMarker, 0);
     if (disposition < 0) {
         return fail(message, kNoBoundary);
     }
-    const QByteArrayView delimiter = trimmedBlanks(body.first(disposition));
+    delimiter = trimmedBlanks(body.first(disposition));
     const qsizetype fileNameMarker = find(body, kFileNameMarker, disposition + 1);
     if (fileNameMarker < 0) {
         return fail(message, kNoFileName);
@@ -72,7 +77,48 @@ qint64 ExtractUploadedFile(QByteArrayView body, const QString& filePath, QString
     if (headerEnd < 0) {
         return fail(message, kNoContentStart);
     }
-    const qsizetype contentStart = headerEnd + kHeaderEnd.size();
+    return headerEnd + kHeaderEnd.size();
+}
+
+// The first place at or after `from` where the needle starts in the stream, read in pieces.
+qint64 findInStream(QIODevice& stream, QByteArrayView needle, qint64 from)
+{
+    if (needle.isEmpty() || from > stream.size() || !stream.seek(from)) {
+        return -1;
+    }
+    QByteArray window;
+    qint64 windowStart = from;
+    for (;;) {
+        const QByteArray piece = stream.read(kSearchPieceBytes);
+        if (piece.isEmpty()) {
+            return -1;
+        }
+        window.append(piece);
+        const qsizetype at = window.indexOf(needle);
+        if (at >= 0) {
+            return windowStart + at;
+        }
+        // A needle that starts in this window and ends in the next.
+        const qsizetype keep = qMin(window.size(), needle.size() - 1);
+        windowStart += window.size() - keep;
+        window = window.right(keep);
+    }
+}
+
+qint64 writtenSize(const QString& filePath)
+{
+    return QFileInfo(filePath).size();
+}
+
+} // namespace
+
+qint64 ExtractUploadedFile(QByteArrayView body, const QString& filePath, QString& message)
+{
+    QByteArrayView delimiter;
+    const qsizetype contentStart = findContentStart(body, delimiter, message);
+    if (contentStart < 0) {
+        return -1;
+    }
     const qsizetype closing = find(body, delimiter, contentStart + 1);
     if (closing < 0) {
         return fail(message, kNoContentEnd);
@@ -85,7 +131,7 @@ qint64 ExtractUploadedFile(QByteArrayView body, const QString& filePath, QString
     if (!WriteFileReplacing(filePath, content, error)) {
         return fail(message, kSaveFailed + QFileInfo(filePath).fileName());
     }
-    return QFileInfo(filePath).size();
+    return writtenSize(filePath);
 }
 
 qint64 ExtractUploadedFile(QIODevice* body, const QString& filePath, QString& message)
@@ -93,9 +139,32 @@ qint64 ExtractUploadedFile(QIODevice* body, const QString& filePath, QString& me
     if (!body) {
         return ExtractUploadedFile(QByteArrayView(), filePath, message);
     }
-    if (!body->isSequential()) {
-        body->seek(0);
+    if (body->isSequential() || body->size() <= kHeadWindowBytes) {
+        if (!body->isSequential()) {
+            body->seek(0);
+        }
+        const QByteArray bytes = body->readAll();
+        return ExtractUploadedFile(QByteArrayView(bytes), filePath, message);
     }
-    const QByteArray bytes = body->readAll();
-    return ExtractUploadedFile(QByteArrayView(bytes), filePath, message);
+    body->seek(0);
+    const QByteArray head = body->read(kHeadWindowBytes);
+    QByteArrayView delimiter;
+    QString headMessage;
+    const qsizetype contentStart = findContentStart(head, delimiter, headMessage);
+    if (contentStart < 0) {
+        // A marker beyond the first bytes, or none at all: the whole body decides.
+        body->seek(0);
+        const QByteArray bytes = body->readAll();
+        return ExtractUploadedFile(QByteArrayView(bytes), filePath, message);
+    }
+    const qint64 closing = findInStream(*body, delimiter, contentStart + 1);
+    if (closing < 0) {
+        return fail(message, kNoContentEnd);
+    }
+    const qint64 contentSize = std::max<qint64>(closing - kLineEndSize - contentStart, 0);
+    QString error;
+    if (!body->seek(contentStart) || !WriteFileReplacing(filePath, *body, contentSize, error)) {
+        return fail(message, kSaveFailed + QFileInfo(filePath).fileName());
+    }
+    return writtenSize(filePath);
 }

@@ -92,3 +92,51 @@ TEST(ExtractUploadedFile, ReportsAFileThatCannotBeSavedByItsName)
     EXPECT_EQ(message, QStringLiteral("Exception on saving Smith John.jpg"));
     EXPECT_FALSE(QFile::exists(path));
 }
+
+// A large body stream is searched in pieces instead of read whole; whatever the markers' places,
+// it gives what the whole body gives.
+TEST(ExtractUploadedFile, LargeStreamGivesWhatTheWholeBodyGives)
+{
+    QByteArray content(600 * 1024, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        content[i] = char(i * 7 + i / 251);
+    }
+    // The search starts one byte into the content and reads 256 KiB pieces: here the closing
+    // delimiter starts 5 bytes before the first piece ends (after the 2 bytes of its line end).
+    const qsizetype straddlingSize = 1 + 256 * 1024 - 5 - 2;
+    const QByteArray straddling = filePart(content.first(straddlingSize));
+    const QByteArray blanks(100 * 1024, ' ');
+    const struct {
+        const char* name;
+        QByteArray body;
+        qint64 size;   // -1: refused
+    } cases[] = {
+        {"file part of 600 KiB", filePart(content), content.size()},
+        {"closing delimiter across two pieces", straddling, straddlingSize},
+        {"delimiter's start inside the content", filePart(content + kDelimiter.first(20) + content.first(1000)),
+         content.size() + 1020},
+        {"no closing delimiter", filePart(content).chopped(kDelimiter.size() + 4), -1},
+        {"disposition beyond the first bytes", blanks + filePart(content), content.size()},
+        {"file name beyond the first bytes",
+         kDelimiter + "\r\nContent-Disposition: form-data; name=\"" + blanks + "\"\r\n\r\n" + filePart(content),
+         content.size()},
+        {"no file name at all", kDelimiter + "\r\nContent-Disposition: form-data\r\n\r\n" + content, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString wholePath = folder.filePath(QStringLiteral("whole.jpg"));
+        const QString streamPath = folder.filePath(QStringLiteral("stream.jpg"));
+        QString wholeMessage;
+        const qint64 wholeSize = ExtractUploadedFile(QByteArrayView(c.body), wholePath, wholeMessage);
+        EXPECT_EQ(wholeSize, c.size);
+
+        QByteArray body = c.body;
+        QBuffer stream(&body);
+        stream.open(QIODevice::ReadOnly);
+        QString streamMessage;
+        EXPECT_EQ(ExtractUploadedFile(&stream, streamPath, streamMessage), wholeSize);
+        EXPECT_EQ(streamMessage, wholeMessage);
+        EXPECT_EQ(readFile(streamPath), readFile(wholePath));
+    }
+}
