@@ -10,10 +10,12 @@
 #include "app/BaseFolder.h"
 #include "app/CommandLine.h"
 #include "app/DataFolderLock.h"
+#include "console/AboutDialog.h"
 #include "console/ConsoleIcons.h"
 #include "console/ConsolePrompts.h"
 #include "console/MainWindow.h"
 #include "console/StopSignals.h"
+#include "console/UpdateDialog.h"
 #include "console/ZafTrayIcon.h"
 #include "util/BuildVersion.h"
 
@@ -113,6 +115,12 @@ int main(int argc, char** argv)
     }
 
     TF_Corvale_Main window(baseFolder, dataFolder, QCoreApplication::applicationFilePath(), prompts);
+    // Created hidden; the About and Update buttons show them modally. A run that starts the
+    // installer asks the program to quit, which ends it in order below.
+    Tf_about about(&window);
+    TF_Update update(&window, prompts);
+    window.SetAboutDialog(&about);
+    window.SetUpdateDialog(&update);
     QObject::connect(&window, &TF_Corvale_Main::Closed, &app, &QCoreApplication::quit);
     QObject::connect(&stopSignals, &StopSignals::Received, &app, &QCoreApplication::quit);
 
