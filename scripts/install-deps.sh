@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   wrk nginx-light
   xvfb trayer xdotool imagemagick x11-utils fonts-dejavu-core
+  dpkg-dev fakeroot lintian desktop-file-utils systemd
 )
 
 missing=()

@@ -227,11 +227,6 @@ TZAF_grbutton::TZAF_grbutton(QWidget* parent)
     RebuildShape();
 }
 
-QSize TZAF_grbutton::sizeHint() const
-{
-    return QSize(kInitialWidth, kInitialHeight);
-}
-
 TZAF_grbutton::~TZAF_grbutton()
 {
     SetLinkedTo(nullptr);
