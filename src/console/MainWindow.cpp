@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,6 +24,7 @@
 #include "console/ConsoleIcons.h"
 #include "console/ConsolePrompts.h"
 #include "console/ZafTrayIcon.h"
+#include "controls/ZafGrButton.h"
 #include "controls/ZafMemo.h"
 #include "util/LogFile.h"
 #include "util/Settings.h"
@@ -71,10 +71,18 @@ const QString ImportNotSavedText =
 constexpr int LowestPort = 1;
 constexpr int HighestPort = 65535;
 constexpr int CopySwitchIndent = 18;
+constexpr int PortFieldWidth = 90;
 constexpr int SettingsWidth = 280;
 constexpr int LogViewMinimumWidth = 200;
 constexpr int ButtonWidth = 90;
 constexpr int ButtonHeight = 28;
+constexpr int ButtonCornerRadius = 6;
+// The buttons' gradient: a light steel blue face that lightens under the pointer.
+constexpr QColor ButtonFace(206, 218, 232);
+constexpr QColor ButtonFaceEnd(248, 250, 253);
+constexpr QColor ButtonFaceOver(226, 236, 248);
+constexpr QColor ButtonFaceDown(170, 188, 210);
+constexpr QColor ButtonBorder(120, 136, 158);
 constexpr QSize InitialSize(780, 420);
 
 void printToStandardOutput(const QString& line)
@@ -148,6 +156,7 @@ void TF_Corvale_Main::buildControls()
     ZAF_edit1 = new QLineEdit(GroupBox1);
     ZAF_edit1->setObjectName(QStringLiteral("ZAF_edit1"));
     ZAF_edit1->setAlignment(Qt::AlignRight);
+    ZAF_edit1->setMaximumWidth(PortFieldWidth);
     ZAF_edit1->setValidator(new QIntValidator(LowestPort, HighestPort, ZAF_edit1));
     ZAF_edit1->setToolTip(PortHint);
     connect(ZAF_edit1, &QLineEdit::textEdited, this, [this] { guarded([this] { ZAF_edit1Change(); }); });
@@ -209,10 +218,19 @@ void TF_Corvale_Main::buildControls()
     ZAF_memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     const auto makeButton = [this](const QString& name, const QString& caption, void (TF_Corvale_Main::*handler)()) {
-        auto* button = new QPushButton(caption, this);
+        auto* button = new TZAF_grbutton(this);
         button->setObjectName(name);
+        button->SetCaption(caption);
+        button->SetVerticalAlignment(taVerticalCenter);
+        button->SetGradientStyle(gsVertical);
+        button->SetColor(ButtonFace);
+        button->SetGradientEnd(ButtonFaceEnd);
+        button->SetColorOver(ButtonFaceOver);
+        button->SetColorDown(ButtonFaceDown);
+        button->SetColorBorder(ButtonBorder);
+        button->SetCornerRadius(ButtonCornerRadius);
         button->setFixedSize(ButtonWidth, ButtonHeight);
-        connect(button, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        connect(button, &TZAF_grbutton::OnClick, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
         return button;
     };
     ZAF_grbutton1 = makeButton(QStringLiteral("ZAF_grbutton1"), AboutCaption, &TF_Corvale_Main::ZAF_grbutton1Click);

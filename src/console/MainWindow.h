@@ -122,9 +122,9 @@ private:
     QCheckBox* CheckBox4 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
     TZAF_memo* ZAF_memo1 = nullptr;
-    QWidget* ZAF_grbutton1 = nullptr;
-    QWidget* ZAF_grbutton3 = nullptr;
-    QWidget* ZAF_grbutton2 = nullptr;
+    TZAF_grbutton* ZAF_grbutton1 = nullptr;
+    TZAF_grbutton* ZAF_grbutton3 = nullptr;
+    TZAF_grbutton* ZAF_grbutton2 = nullptr;
     TZAF_trayicon* ZAF_trayicon1 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* logDrainTimer_ = nullptr;
