@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "console/MainWindow.h"
 #include "controls/ZafLabel.h"
 #include "update/AboutVersion.h"
 
 namespace {
 
 const QString DialogCaption = QStringLiteral("About");
-const QString Title = QStringLiteral("Corvale");
 const QString FontFamily = QStringLiteral("Tahoma");  // the nearest installed font stands in
 constexpr int FontPixels = 11;
 constexpr int TitlePixels = 24;
@@ -40,7 +40,7 @@ Tf_about::Tf_about(QWidget* owner, QString executablePath)
     QFont titleFont(FontFamily);
     titleFont.setPixelSize(TitlePixels);
     ZAF_label1->setFont(titleFont);
-    ZAF_label1->SetCaption(Title);
+    ZAF_label1->SetCaption(TF_Corvale_Main::ApplicationTitle);
     ZAF_label1->SetShadowColor(QColor(192, 192, 192));
     ZAF_label1->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     ZAF_label1->setGeometry(0, TitleTop, ClientWidth, TitleHeight);

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "console/ConsolePrompts.h"
+#include "console/MainWindow.h"
 #include "controls/ZafGrButton.h"
 #include "controls/ZafMemo.h"
 #include "controls/ZafProgressBar.h"
@@ -19,7 +20,6 @@ const QString DialogCaption = QStringLiteral("Internet Update");
 const QString CloseCaption = QStringLiteral("Close");
 const QString InformationCaption = QStringLiteral("Information");
 const QString ConfirmCaption = QStringLiteral("Confirm");
-const QString ErrorCaption = QStringLiteral("Corvale");
 const QString StartFailedText = QStringLiteral("The installer could not be started:\n");
 
 const QString FontFamily = QStringLiteral("Tahoma");  // the nearest installed font stands in
@@ -169,7 +169,7 @@ void TF_Update::FormActivate()
     } catch (const std::exception& error) {
         // The connection failed mid-run: the log keeps what it had, the message says why.
         WithBox([&] {
-            fprompts.ShowMessage(this, ErrorCaption, QString::fromLocal8Bit(error.what()),
+            fprompts.ShowMessage(this, TF_Corvale_Main::ApplicationTitle, QString::fromLocal8Bit(error.what()),
                                  ConsolePrompts::BoxIcon::Error);
         });
     }
@@ -259,7 +259,7 @@ void TF_Update::StartProgram(const QString& path)
     fstartfailed = !fstartprogram(path);
     if (fstartfailed) {
         WithBox([&] {
-            fprompts.ShowMessage(this, ErrorCaption, StartFailedText + QFileInfo(path).absoluteFilePath(),
+            fprompts.ShowMessage(this, TF_Corvale_Main::ApplicationTitle, StartFailedText + QFileInfo(path).absoluteFilePath(),
                                  ConsolePrompts::BoxIcon::Error);
         });
     }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 
 #include "controls/ZafLabel.h"
 
@@ -53,6 +54,9 @@ TEST(AboutDialogTest, TitleIsBlackOverASilverShadow)
     EXPECT_EQ(about.ZAF_label1->Caption(), "Corvale");
     EXPECT_EQ(about.ZAF_label1->font().pixelSize(), 24);
     EXPECT_EQ(about.ZAF_label1->ShadowColor(), QColor(192, 192, 192));
+    about.show();
+    const QPoint offCentre = about.geometry().center() - about.screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
 
     const QImage title = about.ZAF_label1->grab().toImage();
     int darkest = 255;

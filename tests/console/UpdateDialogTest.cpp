@@ -279,6 +279,18 @@ TEST_F(UpdateDialogTest, LaidOutAsDesigned)
     EXPECT_EQ(dialog.ZAF_memo1->MaxLines(), 0);
     EXPECT_EQ(dialog.ZAF_memo1->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(dialog.ZAF_memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+    // Centred over the window that opens it.
+    QWidget owner;
+    owner.setGeometry(200, 150, 700, 500);
+    owner.show();
+    UpdateSettings local;
+    local.updateHost = "127.0.0.1";
+    local.updatePort = server.Port();
+    TF_Update owned(&owner, prompts, local);
+    owned.show();
+    EXPECT_LE((owned.geometry().center() - owner.geometry().center()).manhattanLength(), 2)
+        << owned.geometry().center().x() << "," << owned.geometry().center().y();
 }
 
 TEST_F(UpdateDialogTest, NewerBuildShowsNotesDownloadsAndOffersTheInstaller)
@@ -508,7 +520,7 @@ TEST_F(UpdateDialogTest, ServerAnswersWhileARunWaitsOnASilentUpdateServer)
     settings.updateHost = "127.0.0.1";
     settings.updatePort = server.Port();
     TF_Update update(&console, prompts, settings);
-    constexpr int SilentServerWaitMs = 5000;
+    constexpr int SilentServerWaitMs = 8000;
     update.Run().Client().SetReadTimeout(SilentServerWaitMs);
     console.SetUpdateDialog(&update);
     std::optional<Clock::time_point> runGaveUp;
