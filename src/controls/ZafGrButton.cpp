@@ -227,6 +227,11 @@ TZAF_grbutton::TZAF_grbutton(QWidget* parent)
     RebuildShape();
 }
 
+QSize TZAF_grbutton::sizeHint() const
+{
+    return QSize(kInitialWidth, kInitialHeight);
+}
+
 TZAF_grbutton::~TZAF_grbutton()
 {
     SetLinkedTo(nullptr);

@@ -27,6 +27,9 @@ public:
     ~TZAF_grbutton() override;
     Q_DISABLE_COPY_MOVE(TZAF_grbutton)
 
+    // The size a new control has, for layouts.
+    QSize sizeHint() const override;
+
     // Paints the whole button as it looks now into rect (its top-left is the button's).
     void Draw(QPainter& painter, const QRect& rect) const;
 

@@ -36,6 +36,11 @@ TZAF_progressbar::TZAF_progressbar(QWidget* parent)
     resize(kInitialWidth, kInitialHeight);
 }
 
+QSize TZAF_progressbar::sizeHint() const
+{
+    return QSize(kInitialWidth, kInitialHeight);
+}
+
 double TZAF_progressbar::FilledFraction() const
 {
     const double range = fmax - fmin;

@@ -19,6 +19,9 @@ public:
     explicit TZAF_progressbar(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(TZAF_progressbar)
 
+    // The size a new control has, for layouts.
+    QSize sizeHint() const override;
+
     // Paints the whole bar into rect (its top-left is the bar's).
     void Draw(QPainter& painter, const QRect& rect) const;
     // The part of the bar shown filled, from 0 to 1, in whole segments when Steps is set.

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 
 #include "util/Stream.h"
+#include "util/TickClock.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ std::string ConnectErrorText(const QTcpSocket& socket)
 
 }  // namespace
 
-TIdTCPClient::TIdTCPClient() : fsocket(std::make_unique<QTcpSocket>()) {}
+TIdTCPClient::TIdTCPClient() : fsocket(std::make_unique<QTcpSocket>()), fclock(&TickClock::System()) {}
 
 TIdTCPClient::~TIdTCPClient() = default;
 
@@ -182,15 +183,26 @@ void TIdTCPClient::WaitForSocketData()
                                  ? ClosedGracefully
                                  : NotConnected);
     }
-    if (fsocket->waitForReadyRead(freadtimeout) || fsocket->bytesAvailable() > 0) {
-        return;
-    }
-    switch (fsocket->error()) {
-    case QAbstractSocket::SocketTimeoutError:
-        if (fsocket->state() == QAbstractSocket::ConnectedState) {
+    // The wait goes in slices, so the time-out is measured by the clock rather than the socket.
+    // A negative time-out waits for ever; 0 takes only what has arrived.
+    const bool endless = freadtimeout < 0;
+    const quint32 start = fclock->TickCount();
+    for (;;) {
+        const quint32 waited = fclock->TickCount() - start;
+        const quint32 left = endless || waited >= quint32(freadtimeout) ? 0 : quint32(freadtimeout) - waited;
+        const int slice = endless ? ReadWaitSliceMs : int(qMin<quint32>(left, ReadWaitSliceMs));
+        if (fsocket->waitForReadyRead(slice) || fsocket->bytesAvailable() > 0) {
+            return;
+        }
+        if (fsocket->error() != QAbstractSocket::SocketTimeoutError
+            || fsocket->state() != QAbstractSocket::ConnectedState) {
+            break;
+        }
+        if (!endless && fclock->TickCount() - start >= quint32(freadtimeout)) {
             throw TcpClientError(ReadTimedOut);
         }
-        break;
+    }
+    switch (fsocket->error()) {
     case QAbstractSocket::RemoteHostClosedError:
         throw TcpClientError(ClosedGracefully);
     default:

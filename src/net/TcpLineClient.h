@@ -8,6 +8,7 @@
 
 class QTcpSocket;
 class TStream;
+class TickClock;
 
 // Raised by the line client when connecting, sending or receiving fails.
 class TcpClientError : public std::runtime_error {
@@ -24,6 +25,7 @@ public:
     static constexpr int DefaultReadTimeout = 30000;     // ms one read may wait for data
     static constexpr qsizetype MaxLineLength = 16384;    // bytes before a line feed must come
     static constexpr qint32 StreamPieceSize = 32768;     // largest single write into a stream
+    static constexpr int ReadWaitSliceMs = 100;          // a read waits this long at most between looks at the clock
 
     TIdTCPClient();
     ~TIdTCPClient();
@@ -39,6 +41,8 @@ public:
     void SetConnectTimeout(int milliseconds) { fconnecttimeout = milliseconds; }
     int ReadTimeout() const { return freadtimeout; }
     void SetReadTimeout(int milliseconds) { freadtimeout = milliseconds; }
+    // The clock a read's time-out is measured by; tests set the time instead of waiting.
+    void SetClock(TickClock& clock) { fclock = &clock; }
 
     // True while the connection is open or received bytes are still unread. Takes in what
     // is waiting first, so a peer that closed with nothing left unread gives false.
@@ -71,4 +75,5 @@ private:
     quint16 fport = 0;
     int fconnecttimeout = DefaultConnectTimeout;
     int freadtimeout = DefaultReadTimeout;
+    TickClock* fclock;
 };

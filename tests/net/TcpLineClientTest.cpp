@@ -12,12 +12,37 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
 #include "util/FileStream.h"
+#include "util/TickClock.h"
 
 namespace {
 
 constexpr int PeerWaitMs = 10000;       // generous: the peer only ever waits for the client
 constexpr int ShortReadTimeoutMs = 400;
+
+// Time stands still until the test releases it; from then on every look finds that a long
+// while has passed. Released once the peer's bytes have arrived, it lets a read time out only
+// after it has taken everything the peer sent, however slow the machine.
+class ReleasedClock : public TickClock {
+public:
+    quint32 TickCount() override { return released_ ? (now_ += 1000000) : now_.load(); }
+    void Sleep(quint32) override {}
+    void Release() { released_ = true; }
+
+private:
+    std::atomic<bool> released_{false};
+    std::atomic<quint32> now_{0};
+};
 
 // One loopback connection on its own thread, driven by a script that gets the accepted socket.
 class LoopbackPeer {
@@ -68,6 +93,17 @@ public:
     {
         socket.write(bytes);
         while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(PeerWaitMs)) {
+        }
+    }
+    // Until the client's end has acknowledged every byte sent, so they wait in its buffer.
+    static void WaitUntilDelivered(QTcpSocket& socket)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        int unacknowledged = 0;
+        while (::ioctl(int(socket.socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0
+               && timer.elapsed() < PeerWaitMs) {
+            QThread::msleep(1);
         }
     }
     void ReadUntil(QTcpSocket& socket, const QByteArray& ending)
@@ -235,15 +271,19 @@ TEST_F(TcpLineClientTest, FailuresRaiseAndTheStreamKeepsWhatArrived)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        ReleasedClock clock;
         LoopbackPeer peer([&](QTcpSocket& socket) {
             LoopbackPeer::Send(socket, row.sent);
             if (row.closeAfterwards) {
                 socket.disconnectFromHost();
             } else {
+                LoopbackPeer::WaitUntilDelivered(socket);
+                clock.Release();
                 LoopbackPeer::WaitForClientToLeave(socket);
             }
         });
         ConnectTo(peer);
+        client.SetClock(clock);
         client.SetReadTimeout(ShortReadTimeoutMs);
         const QString path = dir.filePath("partial.bin");
         {
@@ -282,16 +322,20 @@ TEST_F(TcpLineClientTest, ConnectedNoticesAPeerThatClosedOnceNothingIsLeftUnread
 
 TEST_F(TcpLineClientTest, ConnectFailuresRaise)
 {
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
+    // A port bound but not listening refuses, and nobody else can take it meanwhile.
+    const int bound = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(bound, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
     client.SetHost("127.0.0.1");
-    client.SetPort(closedPort);
+    client.SetPort(ntohs(address.sin_port));
     EXPECT_EQ(ErrorOf([&] { client.Connect(); }), "Connection refused.");
     EXPECT_FALSE(client.Connected());
+    ::close(bound);
 
     // An IPv6 listener is never reached: names resolve to IPv4 only.
     LoopbackPeer ipv6Peer([](QTcpSocket&) {}, QHostAddress::LocalHostIPv6);
