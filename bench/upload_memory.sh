@@ -51,6 +51,10 @@ def status_kib(key):
                 return int(line.split()[1])
     raise RuntimeError(key + ' not found')
 
+def open_descriptors():
+    import os
+    return len(os.listdir(f'/proc/{pid}/fd'))
+
 def exchange(request_head, body_parts=()):
     with socket.create_connection(('127.0.0.1', port)) as connection:
         connection.sendall(request_head)
@@ -100,6 +104,7 @@ exchange(b'GET / HTTP/1.0\r\n\r\n')
 time.sleep(0.5)
 before = status_kib('VmRSS')
 peak_before = status_kib('VmHWM')
+descriptors_before = open_descriptors()
 
 sampled = [before]
 done = threading.Event()
@@ -121,6 +126,8 @@ sampler.join()
 peak = max(sampled)
 high_water = status_kib('VmHWM')
 after = status_kib('VmRSS')
+time.sleep(0.2)
+descriptors_after = open_descriptors()
 
 failed = [i for i, ok in enumerate(results) if ok is not True]
 if failed:
@@ -128,6 +135,7 @@ if failed:
     sys.exit(1)
 print(f'{uploads} uploads of {upload_mib} MiB at once in {elapsed:.1f} s, every one answered with the list page')
 print(f'resident before {before / 1024:.1f} MiB, highest seen during {peak / 1024:.1f} MiB, after {after / 1024:.1f} MiB')
+print(f'open descriptors before {descriptors_before}, after {descriptors_after}')
 print(f'growth {(peak - before) / 1024:.1f} MiB'
       + (f' (high-water mark {high_water / 1024:.1f} MiB)' if high_water > peak_before else ''))
 EOF
