@@ -224,7 +224,6 @@ void HttpHandlerPool::readRequest(HttpConnection& connection)
         }
         switch (status) {
         case HttpReadStatus::NeedMore:
-        case HttpReadStatus::SendContinue:
             continue;
         case HttpReadStatus::Complete:
             // Bytes the client sends after its request are not read: it has nothing more to say.
