@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the headless server in the foreground, with the
-# base folder run/ at the repository root (Ctrl+C stops it in order).
+# Installs what is missing, builds, and starts Corvale in the foreground with the base folder
+# run/ at the repository root: the desktop console when a display is present, otherwise (or
+# with --server) the headless server. Ctrl+C stops either in order.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+program=corvale-server
+case "${1:-}" in
+  --server) ;;
+  "") if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then program=corvale; fi ;;
+  *) echo "usage: $0 [--server]" >&2; exit 2 ;;
+esac
+
 scripts/build.sh
 
 base=run
 mkdir -p "$base/pictures"
-cp build/corvale-server "$base/"
+cp build/corvale-server build/corvale "$base/"
 cp build/pictures/* "$base/pictures/"
 
 # Port 81 would need root; a first run gets a configuration of its own.
@@ -28,5 +37,8 @@ else
 fi
 
 echo "Corvale serves the directory at http://localhost:$port/ (from other machines: http://$(hostname):$port/)"
+if [ "$program" = corvale ]; then
+  echo "The console starts in the notification area (or as a window where there is none)."
+fi
 echo "Base folder: $(pwd)/$base; press Ctrl+C to stop."
-exec "$base/corvale-server"
+exec "$base/$program"
