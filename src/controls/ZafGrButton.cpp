@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <vector>

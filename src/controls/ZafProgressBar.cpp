@@ -126,15 +126,19 @@ void TZAF_progressbar::Draw(QPainter& painter, const QRect& rect) const
 
 void TZAF_progressbar::paintEvent(QPaintEvent*)
 {
-    if (fbmp.size() != size()) {
-        fbmp = QImage(size(), QImage::Format_RGB32);
+    // Sized in device pixels, so the text stays sharp on a high-density screen.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    if (fbmp.size() != pixels) {
+        fbmp = QImage(pixels, QImage::Format_RGB32);
     }
     if (fbmp.isNull()) {
         return;
     }
+    fbmp.setDevicePixelRatio(ratio);
     {
         QPainter offscreen(&fbmp);
-        Draw(offscreen, fbmp.rect());
+        Draw(offscreen, QRect(QPoint(0, 0), size()));
     }
     QPainter painter(this);
     painter.drawImage(0, 0, fbmp);

@@ -206,6 +206,33 @@ TEST(ZafGrButton, VerticalFaceRunsFromColorAtTheTopToGradientEndAtTheBottom)
                                                        RoundHalfEven(255 - 23.0 / n * (n - 1))));
 }
 
+TEST(ZafGrButton, OutlineCoversTheOuterBorderWidthPixels)
+{
+    for (bool elliptic : {true, false}) {
+        for (int bw : {1, 2, 3}) {
+            SCOPED_TRACE(QStringLiteral("elliptic %1, border %2").arg(elliptic).arg(bw).toStdString());
+            TZAF_grbutton button;
+            button.SetShowCaption(false);
+            button.SetElliptic(elliptic);
+            button.SetBorderWidth(bw);
+            button.SetColorBorder(Qt::red);
+            const QImage image = renderControl(button, button.size());
+            const QColor red(Qt::red);
+            for (int d = 0; d < bw; ++d) {
+                EXPECT_EQ(image.pixelColor(40, d), red) << "top " << d;
+                EXPECT_EQ(image.pixelColor(40, 21 - d), red) << "bottom " << d;
+                EXPECT_EQ(image.pixelColor(d, 11), red) << "left " << d;
+                EXPECT_EQ(image.pixelColor(79 - d, 11), red) << "right " << d;
+            }
+            EXPECT_NE(image.pixelColor(40, bw), red);
+            EXPECT_NE(image.pixelColor(40, 21 - bw), red);
+            EXPECT_NE(image.pixelColor(bw, 11), red);
+            EXPECT_NE(image.pixelColor(79 - bw, 11), red);
+            EXPECT_EQ(image.pixelColor(0, 0) == red, !elliptic);
+        }
+    }
+}
+
 TEST(ZafGrButton, GlyphReplacesTheGradientAndTheCaptionStaysOnTop)
 {
     TZAF_grbutton button;
