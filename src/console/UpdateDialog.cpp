@@ -167,7 +167,8 @@ void TF_Update::FormActivate()
     try {
         frun->FormActivate();
     } catch (const std::exception& error) {
-        // The connection failed mid-run: the log keeps what it had, the message says why.
+        // An error raised mid-run (a time-out, a cut connection, a bad number): the log keeps
+        // what it had and the box says why.
         WithBox([&] {
             fprompts.ShowMessage(this, TF_Corvale_Main::ApplicationTitle, QString::fromLocal8Bit(error.what()),
                                  ConsolePrompts::BoxIcon::Error);
