@@ -11,9 +11,6 @@ namespace {
 const QString kImportedLogLine = QStringLiteral("New corvale imported from the CSV file");
 
 constexpr QChar kFieldEnd = u';';
-constexpr int kNameColumn = 0;
-constexpr int kPhoneColumn = 3;
-constexpr int kMobileColumn = 4;
 
 // A file written in code page 850 and read as Windows-1252 shows these three letters wrongly.
 constexpr std::pair<char16_t, char16_t> kLetterRepairs[] = {
@@ -114,9 +111,9 @@ CsvImportResult ImportDirectoryFromCsv(TZAF_workbook& workbook, const QString& c
         for (const CsvEntry& entry : entries) {
             workbook.SetRows(workbook.GetRows() + 1);
             const int row = workbook.GetRows() - 1;
-            workbook.SetCellValue(kNameColumn, row, entry.name);
-            workbook.SetCellValue(kPhoneColumn, row, entry.phone);
-            workbook.SetCellValue(kMobileColumn, row, entry.mobile);
+            workbook.SetCellValue(CsvColumns::Name, row, entry.name);
+            workbook.SetCellValue(CsvColumns::Phone, row, entry.phone);
+            workbook.SetCellValue(CsvColumns::Mobile, row, entry.mobile);
         }
         result.saved = workbook.SaveWorkbook(QString());
     }

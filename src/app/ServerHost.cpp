@@ -87,10 +87,7 @@ void TServerHost::FormCreate()
         steps_.BeforeSettingsLock();
     }
     // The settings lock lives as long as the program, so there is nothing to create here.
-    prepareDataFolder();
-    SetAppFolder(baseFolder_);
-    migrateOldDataFile();
-    openOrCreateDataFile();
+    OpenDataFile();
     preparePhotosFolder();
     if (steps_.AfterPhotosFolder) {
         steps_.AfterPhotosFolder();
@@ -110,6 +107,14 @@ bool TServerHost::FormDestroy(QString& error)
     return ConfigFile(baseFolder_).WriteFrom(Settings, error);
 }
 
+bool TServerHost::OpenDataFile()
+{
+    prepareDataFolder();
+    SetAppFolder(baseFolder_);
+    migrateOldDataFile();
+    return openOrCreateDataFile();
+}
+
 void TServerHost::prepareDataFolder()
 {
     QDir().mkpath(dataFolder_);
@@ -125,7 +130,7 @@ void TServerHost::migrateOldDataFile()
     }
 }
 
-void TServerHost::openOrCreateDataFile()
+bool TServerHost::openOrCreateDataFile()
 {
     const QString dataPath = GetDataFolder() + DataFileName;
     if (QFileInfo::exists(dataPath)) {
@@ -134,14 +139,14 @@ void TServerHost::openOrCreateDataFile()
         QFile::copy(dataPath, backupPath);
         // A file that cannot be read leaves the workbook without a file name, so later changes
         // never overwrite it; the backup is already taken.
-        workbook_->OpenWorkbook(dataPath, 0);
-        return;
+        return workbook_->OpenWorkbook(dataPath, 0);
     }
     workbook_->SetPages(DataFilePages);
     workbook_->SetColumns(DataFileColumns);
     workbook_->SetRows(0);
-    workbook_->SaveWorkbook(dataPath, 0);
+    const bool saved = workbook_->SaveWorkbook(dataPath, 0);
     log_->Add(LogNewDataFile, false);
+    return saved;
 }
 
 void TServerHost::preparePhotosFolder()

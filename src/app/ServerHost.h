@@ -35,6 +35,11 @@ public:
     // Start-up, once. The server may stay inactive (the port is taken); that is logged.
     void FormCreate();
 
+    // The data file steps of start-up alone (data folder, migration, backup, open or create),
+    // for work on the directory without serving it. False when the workbook does not hold
+    // the data file (it could not be read or created), so nothing would be saved.
+    bool OpenDataFile();
+
     // Shut-down, once: ends the sessions, stops the server and all its connections, then writes
     // the configuration. False with the error text when the configuration cannot be written.
     bool FormDestroy(QString& error);
@@ -55,7 +60,7 @@ public:
 private:
     void prepareDataFolder();
     void migrateOldDataFile();
-    void openOrCreateDataFile();
+    bool openOrCreateDataFile();
     void preparePhotosFolder();
     void startServer();
     void stopServer();

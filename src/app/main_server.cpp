@@ -1,5 +1,6 @@
 // The headless server: the same start-up and shut-down as the console, without any window.
-// Every log line goes to standard output as the console's log view shows it.
+// Every log line goes to standard output as the console's log view shows it. It also imports
+// or exports the directory for scripts, and exits.
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -7,17 +8,22 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStringList>
 
 #include "app/AppFolders.h"
 #include "app/BaseFolder.h"
 #include "app/CommandLine.h"
+#include "app/CsvExport.h"
+#include "app/CsvImport.h"
 #include "app/DataFolderLock.h"
 #include "app/LogViewLine.h"
 #include "app/ServerHost.h"
 #include "util/BuildVersion.h"
 #include "util/LogFile.h"
+#include "workbook/Workbook.h"
 
 namespace {
 
@@ -31,14 +37,15 @@ constexpr int ExitUsage = 2;
 QString usageText()
 {
     return QStringLiteral(
-               "Usage: %1 [--base-folder DIR]\n"
+               "Usage: %1 [--base-folder DIR] [--import FILE.csv | --export FILE.csv]\n"
                "       %1 --help | --version\n"
                "Serves the staff directory over HTTP until it receives SIGTERM or SIGINT.\n"
                "The configuration (Corvale.config), the \"photos\" and \"pictures\" folders and every\n"
                "served file lie in the base folder: the folder of this program, or for an installed\n"
-               "copy %2site/. The data file lies in %2.\n\n%3")
+               "copy %2site/. The data file lies in %2.\n"
+               "Importing or exporting needs the data folder to itself: stop the server or console first.\n\n%3")
         .arg(ProgramName, UserDataFolderFor(ApplicationTitle),
-             CommandLineOptionsText(CommandLineActions::ServeOnly));
+             CommandLineOptionsText(CommandLineActions::ServeImportExport));
 }
 
 void printTo(FILE* stream, const QString& text)
@@ -46,6 +53,69 @@ void printTo(FILE* stream, const QString& text)
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, bytes.size(), stream);
     std::fflush(stream);
+}
+
+// Runs on whichever thread logs, under the log's lock, so lines never interleave.
+void printLogLine(TZAF_LogFile&, QString& Txt)
+{
+    printTo(stdout, LogViewLine(Txt) + QLatin1Char('\n'));
+}
+
+// Replaces the directory as the console's Import does, with the same log line.
+int importDirectory(const QString& csvPath, const QString& baseFolder, const QString& dataFolder)
+{
+    // Checked before the data file is opened (or created), so a file that cannot be read
+    // changes nothing at all.
+    QFile csv(csvPath);
+    if (!csv.open(QIODevice::ReadOnly)) {
+        printTo(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), csv.errorString()));
+        return ExitFailure;
+    }
+    csv.close();
+
+    TServerHost host(baseFolder, dataFolder);
+    host.Log().OnLog = printLogLine;
+    if (!host.OpenDataFile()) {
+        printTo(stderr, QStringLiteral("%1: the data file %2 cannot be read or written; nothing was imported\n")
+                            .arg(ProgramName, QDir::toNativeSeparators(host.DataFilePath())));
+        return ExitFailure;
+    }
+    const CsvImportResult result =
+        ImportDirectoryFromCsv(host.Workbook(), csvPath, [&host](const QString& line) { host.Log().Add(line, false); });
+    if (!result.imported) {
+        printTo(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), result.error));
+        return ExitFailure;
+    }
+    if (!result.saved) {
+        printTo(stderr, QStringLiteral("%1: the imported directory could not be saved to %2\n")
+                            .arg(ProgramName, QDir::toNativeSeparators(host.DataFilePath())));
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
+// Writes the directory in the import's format; reads the data file and changes nothing.
+int exportDirectory(const QString& csvPath, const QString& baseFolder, const QString& dataFolder)
+{
+    TServerHost host(baseFolder, dataFolder);
+    const QString dataPath = host.DataFilePath();
+    if (!QFileInfo::exists(dataPath)) {
+        printTo(stderr, QStringLiteral("%1: there is no data file %2 yet; nothing was exported\n")
+                            .arg(ProgramName, QDir::toNativeSeparators(dataPath)));
+        return ExitFailure;
+    }
+    if (!host.Workbook().OpenWorkbook(dataPath, 0)) {
+        printTo(stderr, QStringLiteral("%1: the data file %2 cannot be read; nothing was exported\n")
+                            .arg(ProgramName, QDir::toNativeSeparators(dataPath)));
+        return ExitFailure;
+    }
+    const CsvExportResult result = ExportDirectoryToCsv(host.Workbook(), csvPath);
+    if (!result.written) {
+        printTo(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), result.error));
+        return ExitFailure;
+    }
+    printTo(stdout, QStringLiteral("%1 entries exported to %2\n").arg(result.entries).arg(QDir::toNativeSeparators(csvPath)));
+    return ExitOk;
 }
 
 // SIGTERM and SIGINT are turned into a byte on a pipe, read back on the main thread.
@@ -77,7 +147,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(ApplicationTitle);
 
     const CommandLine commandLine =
-        ParseCommandLine(QCoreApplication::arguments().mid(1), CommandLineActions::ServeOnly);
+        ParseCommandLine(QCoreApplication::arguments().mid(1), CommandLineActions::ServeImportExport);
     if (!commandLine.error.isEmpty()) {
         printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, commandLine.error));
         printTo(stderr, usageText());
@@ -115,14 +185,20 @@ int main(int argc, char** argv)
         return ExitFailure;
     }
 
+    if (commandLine.action == CommandLine::Action::Import) {
+        return importDirectory(commandLine.csvPath, baseFolder, dataFolder);
+    }
+    if (commandLine.action == CommandLine::Action::Export) {
+        return exportDirectory(commandLine.csvPath, baseFolder, dataFolder);
+    }
+
     if (!PrepareBaseFolder(baseFolder, dataFolder, executableFolder, folderError)) {
         printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, folderError));
         return ExitFailure;
     }
 
     TServerHost host(baseFolder, dataFolder);
-    // Runs on whichever thread logs, under the log's lock, so lines never interleave.
-    host.Log().OnLog = [](TZAF_LogFile&, QString& Txt) { printTo(stdout, LogViewLine(Txt) + QLatin1Char('\n')); };
+    host.Log().OnLog = printLogLine;
 
     QSocketNotifier stopNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
