@@ -116,7 +116,10 @@ public:
     QWidget* LinkedTo() const { return flinkedto.data(); }
     void SetLinkedTo(QWidget* value);
 
-    // All look settings as "name=value" lines; assigning applies every line it can read.
+    // All look settings as "name=value" lines ending in CR LF: booleans -1 and 0, colours as
+    // 0x00BBGGRR, enumerations and font style bits as decimal numbers. Assigning applies each
+    // value it can read; a name that is missing, or a value that is not a number in range,
+    // leaves its property as it was. Names compare case-blind; the first line of a name counts.
     QString Settings() const;
     void SetSettings(const QString& value);
 
