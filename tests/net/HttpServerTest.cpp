@@ -435,6 +435,58 @@ TEST_F(HttpServerTest, FailuresOnAHandlerThreadEndOneRequestOnly)
     EXPECT_EQ(seen().back().post, "more than four");
 }
 
+// Descriptors of this process open on files in `folder`.
+int filesOpenIn(const QString& folder)
+{
+    int count = 0;
+    for (const QFileInfo& link : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        count += link.symLinkTarget().startsWith(folder + '/') ? 1 : 0;
+    }
+    return count;
+}
+
+// A body that went to a temporary file leaves nothing behind however its connection ends: the
+// client leaving halfway, the idle time-out, the server stopping.
+TEST_F(HttpServerTest, UnfinishedBodiesLeaveNoFileBehind)
+{
+    QTemporaryDir temporary;
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    THttpServerLimits limits;
+    limits.SpoolBodyAfterBytes = 4;
+    const QByteArray halfBody = "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n" + QByteArray(100, 'b');
+    const auto waitForFiles = [&](int count) {
+        QElapsedTimer timer;
+        timer.start();
+        while (filesOpenIn(temporary.path()) != count && timer.elapsed() < GenerousMs) {
+            QThread::msleep(5);
+        }
+        return filesOpenIn(temporary.path());
+    };
+    for (const char* ending : {"client leaves", "idle time-out", "server stops"}) {
+        SCOPED_TRACE(ending);
+        start(limits);
+        {
+            HttpTestConnection connection(port);
+            connection.send(halfBody);
+            EXPECT_EQ(waitForFiles(1), 1);
+            if (ending == std::string("idle time-out")) {
+                clock.advance(THttpServerLimits::DefaultIdleTimeoutMs + 1);
+                EXPECT_TRUE(connection.closedByServer(GenerousMs));
+                EXPECT_EQ(waitForFiles(0), 0);
+            } else if (ending == std::string("server stops")) {
+                server.SetActive(false);
+                EXPECT_EQ(filesOpenIn(temporary.path()), 0);
+            }
+        }
+        EXPECT_EQ(waitForFiles(0), 0);
+        server.SetActive(false);
+    }
+    EXPECT_EQ(QDir(temporary.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_EQ(seen().size(), 0);
+}
+
 TEST_F(HttpServerTest, PeerAddressIsPlainTextForBothFamilies)
 {
     start();
