@@ -73,11 +73,14 @@ int listenOn(int family, quint16 port, int backlog, int& error)
     return descriptor;
 }
 
+// 0 when the system cannot say.
 quint16 boundPort(int descriptor)
 {
     sockaddr_storage address = {};
     socklen_t length = sizeof address;
-    ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
     quint16 port = 0;
     SocketAddressText(address, port);
     return port;
@@ -108,6 +111,11 @@ QString HttpAcceptor::listen(quint16 port, quint16& actualPort)
             return systemError("IPv4", error);
         }
         actualPort = boundPort(ipv4);
+        if (actualPort == 0) {
+            const int lookupError = errno;
+            ::close(ipv4);
+            return systemError("getsockname", lookupError);
+        }
         const int ipv6 = listenOn(AF_INET6, actualPort, backlog, error);
         if (ipv6 < 0 && error == EADDRINUSE && port == 0) {
             ::close(ipv4);
