@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "util/WholeFile.h"
 
 namespace {
 
@@ -99,16 +100,7 @@ bool RunOnWinStartupSet(const QString& displayname, const QString& filename)
                                          "Exec=%2\n"
                                          "Terminal=false\n")
                               .arg(OneLine(displayname), DesktopEntryExecValue(program.absoluteFilePath()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const QByteArray bytes = entry.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return replaceFile(path, entry.toUtf8(), {});
 }
 
 bool RunOnWinStartupDelete(const QString& displayname)

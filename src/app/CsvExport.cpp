@@ -1,7 +1,6 @@
 #include "app/CsvExport.h"
 
-#include <QSaveFile>
-
+#include "util/WholeFile.h"
 #include "util/Windows1252.h"
 #include "workbook/Workbook.h"
 
@@ -68,9 +67,7 @@ CsvExportResult ExportDirectoryToCsv(TZAF_workbook& workbook, const QString& csv
     if (!result.error.isEmpty()) {
         return result;
     }
-    QSaveFile file(csvPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        result.error = file.errorString();
+    if (!replaceFile(csvPath, bytes, FileReplaceOptions(), &result.error)) {
         return result;
     }
     result.written = true;

@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
+#include "util/WholeFile.h"
 #include "util/Windows1252.h"
 
 namespace ProfileFile {
@@ -52,17 +52,10 @@ bool saveLines(const QString& path, const QStringList& lines)
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    // A new file beside the old one, renamed over it, so a failed write leaves the old content.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Where the folder is read-only but the file is not, the file is written in place.
+    FileReplaceOptions options;
+    options.writeInPlaceInReadOnlyFolder = true;
+    return replaceFile(path, bytes, options);
 }
 
 // The section name of a "[name]" line; nothing for any other line.

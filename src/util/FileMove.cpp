@@ -5,7 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "util/WholeFile.h"
 
 namespace {
 
@@ -17,26 +18,24 @@ bool copyRegularFileReplacing(const QString& from, const QString& to)
     if (!source.open(QIODevice::ReadOnly)) {
         return false;
     }
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(kCopyChunkBytes);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
-            target.cancelWriting();
-            break;
+    const auto copy = [&source](QIODevice& target) {
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(kCopyChunkBytes);
+            if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
+                return false;
+            }
+            if (target.write(chunk) != chunk.size()) {
+                return false;
+            }
         }
-        if (target.write(chunk) != chunk.size()) {
-            target.cancelWriting();
-            break;
-        }
-    }
-    if (!target.commit()) {
+        return true;
+    };
+    FileReplaceOptions options;
+    options.permissions = source.permissions();
+    if (!replaceFile(to, copy, options)) {
         return false;
     }
     QFile copied(to);
-    copied.setPermissions(source.permissions());
     if (copied.open(QIODevice::ReadWrite)) {
         copied.setFileTime(source.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
     }

@@ -5,58 +5,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include "util/DayDate.h"
 #include "util/ShellFiles.h"
 #include "util/TextLines.h"
 #include "util/TextUtils.h"
+#include "util/WholeFile.h"
 
 namespace {
 
-constexpr int kAttemptsPerSeries = 10;
-constexpr int kRetryPauseMs = 50;
 constexpr int kFileTimeResolutionSeconds = 2;
-
-bool loadOnce(const QString& file, QStringList& lines)
-{
-    lines.clear();
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError) {
-        return false;
-    }
-    lines = decodeTextLines(bytes).lines;
-    return true;
-}
-
-bool loadSeries(const QString& file, QStringList& lines)
-{
-    for (int attempt = 1; attempt <= kAttemptsPerSeries; ++attempt) {
-        if (loadOnce(file, lines)) {
-            return true;
-        }
-        QThread::msleep(kRetryPauseMs);
-    }
-    return false;
-}
-
-bool saveOnce(const QString& file, const QByteArray& bytes)
-{
-    QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (output.write(bytes) != bytes.size()) {
-        output.cancelWriting();
-        return false;
-    }
-    return output.commit();
-}
 
 bool hasWildcards(const QString& name)
 {
@@ -86,9 +45,12 @@ bool LoadLinesRetrying(const QString& file, QStringList& lines, bool wait, int t
     QElapsedTimer elapsed;
     elapsed.start();
     while (true) {
-        if (loadSeries(file, lines)) {
+        lines.clear();
+        if (const std::optional<QByteArray> bytes = readFileRetrying(file, kRetryWhileHeld)) {
+            lines = decodeTextLines(*bytes).lines;
             return true;
         }
+        QThread::msleep(kRetryWhileHeld.pauseMs);
         if (!wait || (timeout >= 0 && elapsed.elapsed() > timeout)) {
             return false;
         }
@@ -101,14 +63,9 @@ bool LoadLinesRetrying(const QString& file, QStringList& lines, bool wait, int t
 
 bool SaveLinesRetrying(const QString& file, const QStringList& lines)
 {
-    const QByteArray bytes = encodeTextLines(lines, TextEncoding::Windows1252, false);
-    for (int attempt = 1; attempt <= kAttemptsPerSeries; ++attempt) {
-        if (saveOnce(file, bytes)) {
-            return true;
-        }
-        QThread::msleep(kRetryPauseMs);
-    }
-    return false;
+    FileReplaceOptions options;
+    options.retry = kRetryWhileHeld;
+    return replaceFile(file, encodeTextLines(lines, TextEncoding::Windows1252, false), options);
 }
 
 QString AppDataFolder(const QString& appFile, const QString& subFolder, bool perUser, bool create)

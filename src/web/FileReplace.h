@@ -5,9 +5,9 @@
 
 class QIODevice;
 
-// Writes bytes to a new file in path's folder and renames it over path, so readers see the
-// old file or the new one, never a part. False with error set when anything fails; the old
-// file then stays as it was.
+// Writes an uploaded or resized picture through replaceFile, so readers see the old file or
+// the new one, never a part. False with error set when anything fails; the old file then stays
+// as it was.
 bool WriteFileReplacing(const QString& path, QByteArrayView bytes, QString& error);
 // The same with `count` bytes read from `source` at its position, a piece at a time, so a
 // large file never needs its size in memory.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "util/WholeFile.h"
 #include "workbook/RowTexts.h"
 #include "workbook/WorkbookRecords.h"
 
@@ -170,6 +171,8 @@ public:
     bool SaveWorkbook_O(const QString& filename, int cryptkey = 0);
     bool OpenWorkbook_O2(const QString& filename, int cryptkey = 0);
     double FileModified(const QString& Afilename) const;  // 0 when there is no such file
+    // Tests put a failing device between a save and the data file.
+    void SetSaveSeam(WriteDeviceSeam seam) { fsaveseam = std::move(seam); }
 
     // Text import and export of the current page; a QStringList is the string list.
     bool ExportCSVText(QString& s, QChar Aseparator) const;
@@ -211,4 +214,5 @@ private:
     qint32 frow = 0;
     mutable QRecursiveMutex funclock;
     std::atomic<bool> fallowriseexceptions{false};
+    WriteDeviceSeam fsaveseam;
 };

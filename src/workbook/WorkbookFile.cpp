@@ -34,7 +34,7 @@ bool TZAF_workbook::saveVersion(const QString& filename, int cryptkey, WorkbookF
     if (cryptkey != 0) {
         content = ScrambleBytes(content, kScrambleStart, kScrambleMultiplier, cryptkey);
     }
-    if (!replaceFileRetrying(target, content)) {
+    if (!replaceDataFile(target, content, fsaveseam)) {
         return false;  // never raised: the caller learns it from the result
     }
     fwb.filename = target;
@@ -60,7 +60,7 @@ bool TZAF_workbook::openVersion(const QString& filename, int cryptkey, WorkbookF
     const bool raises = current && allowExceptions;
     DataLocker locker(&fwb.lock);
     try {
-        std::optional<QByteArray> content = readFileRetrying(filename);
+        std::optional<QByteArray> content = readDataFile(filename);
         if (!content) {
             throw WorkbookError(QString::fromLatin1(WorkbookMessages::kFailedToOpenFile));
         }

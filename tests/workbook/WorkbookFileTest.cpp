@@ -9,9 +9,9 @@
 #include "util/DayDate.h"
 #include "util/TextUtils.h"
 #include "WorkbookTestSupport.h"
-#include "workbook/DataFileIo.h"
 #include "workbook/WorkbookError.h"
 
+#include "FailingWriteDevice.h"
 #include "TestFiles.h"
 
 namespace {
@@ -318,7 +318,7 @@ TEST_F(WorkbookFile, FailedSaveLeavesThePreviousFileWhole)
 
     for (const qint64 afterBytes : {qint64(0), qint64(30), qint64(before.size())}) {
         SCOPED_TRACE(afterBytes);
-        injectReplaceFaultForTesting(10, afterBytes);
+        workbook.SetSaveSeam(failFirstAttempts(10, afterBytes));
         EXPECT_FALSE(workbook.SaveWorkbook(QString()));
         EXPECT_EQ(readFile(path()), before);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Corvale.zwb"}));
@@ -326,9 +326,9 @@ TEST_F(WorkbookFile, FailedSaveLeavesThePreviousFileWhole)
     }
 
     // A fault that passes before the attempts run out is ridden out by the retries.
-    injectReplaceFaultForTesting(3, 10);
+    workbook.SetSaveSeam(failFirstAttempts(3, 10));
     EXPECT_TRUE(workbook.SaveWorkbook(QString()));
-    injectReplaceFaultForTesting(0, 0);
+    workbook.SetSaveSeam({});
     TZAF_workbook opened;
     ASSERT_TRUE(opened.OpenWorkbook(path()));
     EXPECT_EQ(opened.GetCellAsString(0, 0), QStringLiteral("new content that is longer than the old one"));
