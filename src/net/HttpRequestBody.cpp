@@ -28,6 +28,15 @@ bool HttpRequestBody::append(QByteArrayView bytes)
     return true;
 }
 
+bool HttpRequestBody::expect(qint64 length)
+{
+    if (length > spoolAfterBytes_) {
+        return file_ || spool();
+    }
+    memory_.reserve(length);
+    return true;
+}
+
 bool HttpRequestBody::spool()
 {
     const int descriptor = openUnlinkedFile(QDir::tempPath());

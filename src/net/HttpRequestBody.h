@@ -17,8 +17,9 @@ public:
     HttpRequestBody(HttpRequestBody&&) noexcept = default;
     HttpRequestBody& operator=(HttpRequestBody&&) noexcept = default;
 
-    // Room for a body of `length` bytes, as far as it stays in memory.
-    void expect(qint64 length) { memory_.reserve(qMin(length, spoolAfterBytes_)); }
+    // Prepares for a body of `length` bytes: room in memory for a small one, the temporary
+    // file at once for a large one. False when that file could not be made.
+    bool expect(qint64 length);
     // False when the temporary file could not be made or written; the body is then unusable.
     bool append(QByteArrayView bytes);
     qint64 size() const { return size_; }

@@ -251,7 +251,9 @@ HttpReadStatus HttpRequestReader::checkHead()
     } else if (hasLength) {
         request_.hasBody = true;
         remaining_ = length;
-        request_.body.expect(length);
+        if (!request_.body.expect(length)) {
+            return HttpReadStatus::ServerError;
+        }
         stage_ = Stage::FixedBody;
     } else {
         return unread() > 0 ? HttpReadStatus::LengthRequired : finish();
