@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include <QDir>
 #include <QTest>
 
 #include "workbook/Workbook.h"
@@ -95,6 +96,35 @@ TEST_F(ImportTest, GoodFileReplacesTheDirectorySavesAndLogs)
     ASSERT_TRUE(reopened.OpenWorkbook(window->Host().DataFilePath()));
     EXPECT_EQ(entries(reopened), expected);
     EXPECT_TRUE(waitFor([&] { return viewTexts().contains(ImportedLine); }));
+}
+
+}  // namespace
+}  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+// A data file that could not be opened at start leaves the workbook without a file: the import
+// still replaces the rows, and says that they were not saved rather than passing for a success.
+TEST_F(MainWindowTest, ImportThatCannotBeSavedSaysSo)
+{
+    QDir().mkpath(dataFolder());
+    writeFile(dataFolder() + "Corvale.zwb", "not a workbook");
+    writeConfig();
+    start();
+    const QString csv = base.filePath("staff.csv");
+    writeFile(csv, "Anna;123;456;\r\n");
+    prompts.yesNoAnswers = {true};
+    prompts.fileAnswers = {csv};
+    QTest::mouseClick(control<QWidget>("ZAF_grbutton2"), Qt::LeftButton);
+
+    ASSERT_EQ(prompts.kinds(), QStringList({"yesno", "open", "message"}));
+    EXPECT_EQ(prompts.asked[2].icon, ConsolePrompts::BoxIcon::Warning);
+    EXPECT_TRUE(prompts.asked[2].text.contains("could not be saved")) << prompts.asked[2].text.toStdString();
+    EXPECT_EQ(readFile(dataFolder() + "Corvale.zwb"), "not a workbook");
+    QString name;
+    EXPECT_TRUE(window->Host().Workbook().GetCellValue(0, 0, name));
+    EXPECT_EQ(name, "Anna");
 }
 
 }  // namespace
