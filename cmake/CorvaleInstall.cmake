@@ -39,5 +39,11 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/
 set(changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 execute_process(COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/packaging/changelog
                 OUTPUT_FILE ${changelog} COMMAND_ERROR_IS_FATAL ANY)
+foreach(page corvale.1 corvale-server.1)
+  execute_process(COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/${page}
+                  OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/${page}.gz COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog}
         DESTINATION ${CORVALE_INSTALL_DOCDIR})

@@ -16,7 +16,8 @@ for file in bin/corvale bin/corvale-server; do
 done
 for file in share/corvale/pictures/tidewell.gif share/applications/corvale.desktop \
             share/icons/hicolor/256x256/apps/corvale.png share/icons/hicolor/48x48/apps/corvale.png \
-            lib/systemd/system/corvale-server.service share/doc/corvale/README.md; do
+            lib/systemd/system/corvale-server.service share/doc/corvale/README.md \
+            share/man/man1/corvale.1.gz share/man/man1/corvale-server.1.gz; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 cmp -s "$(dirname "$0")/../../assets/pictures/tidewell.gif" "$prefix/share/corvale/pictures/tidewell.gif" \
