@@ -248,6 +248,8 @@ void TF_Corvale_Main::buildControls()
     layout->addWidget(ZAF_memo1, 1);
     layout->addLayout(buttons);
     resize(InitialSize);
+    // A window brought back from the tray must not take typing into the port field.
+    ZAF_memo1->setFocus();
 }
 
 void TF_Corvale_Main::FormCreate()
