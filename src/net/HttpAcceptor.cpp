@@ -189,7 +189,15 @@ void HttpAcceptor::acceptOn(int listener)
             continue;   // otherwise the client left already, or stopping shut the listener
         }
         ++engine_.openConnections;
-        auto* connection = new HttpConnection(descriptor, peer, engine_.limits(), engine_.nowMs());
+        HttpConnection* connection = nullptr;
+        try {
+            connection = new HttpConnection(descriptor, peer, engine_.limits(), engine_.nowMs());
+        } catch (...) {
+            // Out of memory: this client is turned away, the server goes on.
+            ::close(descriptor);
+            engine_.connectionClosed();
+            continue;
+        }
         engine_.connections().add(connection);
         if (!engine_.handlerPool().adopt(connection)) {
             engine_.connections().close(connection);
@@ -223,13 +231,17 @@ void HttpAcceptor::runChores()
     while (!changed_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return stopping_.load(); })) {
         lock.unlock();
         const qint64 now = engine_.nowMs();
-        if (now - lastIdleSweepMs >= sweepMs) {
-            lastIdleSweepMs = now;
-            sweepIdleConnections(now);
-        }
-        if (now - lastSessionSweepMs >= limits.SessionCleanIntervalMs) {
-            lastSessionSweepMs = now;
-            engine_.sessions().purge(false, now);
+        try {
+            if (now - lastIdleSweepMs >= sweepMs) {
+                lastIdleSweepMs = now;
+                sweepIdleConnections(now);
+            }
+            if (now - lastSessionSweepMs >= limits.SessionCleanIntervalMs) {
+                lastSessionSweepMs = now;
+                engine_.sessions().purge(false, now);
+            }
+        } catch (...) {
+            // A chore that failed (out of memory) is tried again at its next turn.
         }
         lock.lock();
     }
