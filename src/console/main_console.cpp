@@ -122,7 +122,11 @@ int main(int argc, char** argv)
     window.SetAboutDialog(&about);
     window.SetUpdateDialog(&update);
     QObject::connect(&window, &TF_Corvale_Main::Closed, &app, &QCoreApplication::quit);
-    QObject::connect(&stopSignals, &StopSignals::Received, &app, &QCoreApplication::quit);
+    bool stoppedBySignal = false;
+    QObject::connect(&stopSignals, &StopSignals::Received, &app, [&stoppedBySignal] {
+        stoppedBySignal = true;
+        QCoreApplication::quit();
+    });
 
     // In the notification area, or shown where there is none, before start-up runs.
     window.TrayIcon().Loaded();
@@ -131,7 +135,12 @@ int main(int argc, char** argv)
 
     QString error;
     if (!window.FormDestroy(error)) {
-        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, error));
+        // Whoever closed the window hears of it; a logout or service manager must not wait for a box.
+        if (stoppedBySignal) {
+            printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, error));
+        } else {
+            reportFailure(prompts, error);
+        }
         return ExitFailure;
     }
     return ExitOk;
