@@ -4,17 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "util/TextUtils.h"
+
 namespace {
 
 const QString InstalledBinFolderName = QStringLiteral("bin");
 const QString InstalledShareFolder = QStringLiteral("../share/corvale");
 const QString PicturesFolderName = QStringLiteral("pictures");
 const QString SiteFolderName = QStringLiteral("site");
-
-QString withTrailingSlash(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 // The absolute path with symbolic links resolved as far as the folders exist, so a folder that
 // is still to be created compares the same as once it exists.
@@ -45,12 +42,12 @@ QString ResolveBaseFolder(const QString& givenFolder, const QString& executableF
                           const QString& userDataFolder)
 {
     if (!givenFolder.isEmpty()) {
-        return withTrailingSlash(QDir::cleanPath(QDir(givenFolder).absolutePath()));
+        return WithTrailingBackslash(QDir::cleanPath(QDir(givenFolder).absolutePath()));
     }
     if (IsInstalledCopy(executableFolder)) {
-        return withTrailingSlash(userDataFolder) + SiteFolderName + QLatin1Char('/');
+        return WithTrailingBackslash(userDataFolder) + SiteFolderName + QLatin1Char('/');
     }
-    return withTrailingSlash(QDir::cleanPath(QDir(executableFolder).absolutePath()));
+    return WithTrailingBackslash(QDir::cleanPath(QDir(executableFolder).absolutePath()));
 }
 
 QString DefaultPicturesFolder(const QString& executableFolder)
@@ -65,8 +62,8 @@ QString DefaultPicturesFolder(const QString& executableFolder)
 
 bool DataFolderIsServed(const QString& baseFolder, const QString& dataFolder)
 {
-    const QString base = withTrailingSlash(resolvedPath(baseFolder));
-    const QString data = withTrailingSlash(resolvedPath(dataFolder));
+    const QString base = WithTrailingBackslash(resolvedPath(baseFolder));
+    const QString data = WithTrailingBackslash(resolvedPath(dataFolder));
     return data.startsWith(base);
 }
 

@@ -5,6 +5,7 @@
 #include "app/ProfileFile.h"
 #include "app/ProfileValues.h"
 #include "util/Settings.h"
+#include "util/TextUtils.h"
 
 namespace {
 
@@ -25,18 +26,10 @@ constexpr bool DefaultNoUpload = false;
 constexpr bool DefaultNoModify = false;
 constexpr bool DefaultSearchWithWildcards = false;
 
-QString withoutTrailingSeparator(QString folder)
-{
-    while (folder.endsWith(QLatin1Char('/'))) {
-        folder.chop(1);
-    }
-    return folder;
-}
-
 }  // namespace
 
 ConfigFile::ConfigFile(const QString& appFolder)
-    : appFolder_(withoutTrailingSeparator(QDir::fromNativeSeparators(appFolder))),
+    : appFolder_(WithoutTrailingSlash(QDir::fromNativeSeparators(appFolder))),
       path_(appFolder_ + QLatin1Char('/') + ConfigFileName)
 {
 }

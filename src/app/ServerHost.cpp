@@ -9,6 +9,7 @@
 #include "util/LogFile.h"
 #include "util/Settings.h"
 #include "util/ShellFiles.h"
+#include "util/TextUtils.h"
 #include "web/DirectoryService.h"
 #include "workbook/Workbook.h"
 
@@ -27,17 +28,11 @@ constexpr int DataFilePages = 1;
 constexpr int DataFileColumns = 10;
 constexpr int PortBits = 0xFFFF;
 
-QString withTrailingSlash(const QString& folder)
-{
-    const QString plain = QDir::fromNativeSeparators(folder);
-    return plain.endsWith(QLatin1Char('/')) ? plain : plain + QLatin1Char('/');
-}
-
 }  // namespace
 
 TServerHost::TServerHost(const QString& baseFolder, const QString& dataFolder)
-    : baseFolder_(withTrailingSlash(baseFolder)),
-      dataFolder_(withTrailingSlash(dataFolder)),
+    : baseFolder_(WithTrailingBackslash(QDir::fromNativeSeparators(baseFolder))),
+      dataFolder_(WithTrailingBackslash(QDir::fromNativeSeparators(dataFolder))),
       workbook_(std::make_unique<TZAF_workbook>()),
       log_(std::make_unique<TZAF_LogFile>()),
       service_(std::make_unique<TDirectoryService>(*workbook_, *log_, baseFolder_, DataFilePath())),

@@ -7,6 +7,7 @@
 
 #include "util/BuildVersion.h"
 #include "util/FileMove.h"
+#include "util/TextUtils.h"
 #include "util/UserTrash.h"
 
 namespace {
@@ -21,31 +22,23 @@ bool isRunningExecutable(const QString& fileName)
     return !running.isEmpty() && asked == running;
 }
 
-QString withoutTrailingSlash(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
-        path.chop(1);
-    }
-    return path;
-}
-
 QString userDataFolder()
 {
     // A relative XDG_DATA_HOME is invalid and ignored.
     const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) {
-        return withoutTrailingSlash(configured);
+        return WithoutTrailingSlash(configured);
     }
-    return withoutTrailingSlash(QDir::homePath()) + QStringLiteral("/.local/share");
+    return WithoutTrailingSlash(QDir::homePath()) + QStringLiteral("/.local/share");
 }
 
 QString documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
-        return withoutTrailingSlash(documents);
+        return WithoutTrailingSlash(documents);
     }
-    return withoutTrailingSlash(QDir::homePath());
+    return WithoutTrailingSlash(QDir::homePath());
 }
 
 bool deleteForGood(const QString& fileName)
@@ -74,7 +67,7 @@ bool GetFileVersion(const QString& FileName, int& Major, int& Minor, int& Releas
 
 QString GetTempFolder()
 {
-    return withoutTrailingSlash(QDir::tempPath()) + QLatin1Char('/');
+    return WithoutTrailingSlash(QDir::tempPath()) + QLatin1Char('/');
 }
 
 QString GetSpecialFolder(int Csidl)
@@ -113,7 +106,7 @@ bool ShellMoveFile(const QString& FromName, const QString& ToName, bool ShowProg
     }
     QString target = ToName;
     if (QFileInfo(ToName).isDir()) {
-        target = withoutTrailingSlash(ToName) + QLatin1Char('/') + QFileInfo(FromName).fileName();
+        target = WithoutTrailingSlash(ToName) + QLatin1Char('/') + QFileInfo(FromName).fileName();
     }
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(FromName).absoluteFilePath()) {
         return false;

@@ -231,6 +231,14 @@ QString WithTrailingBackslash(const QString& path)
     return path + kPathSeparator;
 }
 
+QString WithoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(kPathSeparator)) {
+        path.chop(1);
+    }
+    return path;
+}
+
 QString LowerCaseNordic(const QString& s)
 {
     return mapEachCharacter(s, lowerNordic);

@@ -18,6 +18,8 @@ void ReplaceChar(QString& s, QChar oldChar, QChar newChar);
 
 // Ensures a final "/" on a non-empty path.
 QString WithTrailingBackslash(const QString& path);
+// Removes every final "/" but the one of the root folder.
+QString WithoutTrailingSlash(QString path);
 
 // Folds A-Z and the Nordic letters Å Ä Ö Ü only; every other character stays as it is.
 QString LowerCaseNordic(const QString& s);

@@ -7,6 +7,7 @@
 #include "net/HttpResponseInfo.h"
 #include "util/LogFile.h"
 #include "util/Settings.h"
+#include "util/TextUtils.h"
 #include "web/AboutPage.h"
 #include "web/CrossSiteGuard.h"
 #include "web/DirectoryList.h"
@@ -31,14 +32,6 @@ bool isMultipartUpload(const TIdHTTPRequestInfo& request)
     return contentType.section(QLatin1Char(';'), 0, 0).compare(kMultipartType, Qt::CaseInsensitive) == 0;
 }
 
-QString withoutTrailingSlash(QString folder)
-{
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) {
-        folder.chop(1);
-    }
-    return folder;
-}
-
 void setStatus(TIdHTTPResponseInfo& response, int status)
 {
     if (status == kCrossSiteRefusalStatus) {
@@ -56,7 +49,7 @@ TDirectoryService::TDirectoryService(TZAF_workbook& workbook, TZAF_LogFile& log,
                                      const QString& dataFilePath)
     : workbook_(workbook),
       log_(log),
-      baseFolder_(withoutTrailingSlash(baseFolder)),
+      baseFolder_(WithoutTrailingSlash(baseFolder)),
       dataFilePath_(dataFilePath),
       now_([] { return QDateTime::currentDateTime(); })
 {

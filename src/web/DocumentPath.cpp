@@ -3,15 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
+#include "util/TextUtils.h"
 
-QString withoutTrailingSlashes(QString folder)
-{
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) {
-        folder.chop(1);
-    }
-    return folder;
-}
+namespace {
 
 QString collapsedSlashes(const QString& path)
 {
@@ -31,7 +25,7 @@ QString collapsedSlashes(const QString& path)
 QString MapDocumentPath(const QString& baseFolder, const QString& document)
 {
     // Backslashes were turned into "/" by the server's path decoding already.
-    return collapsedSlashes(withoutTrailingSlashes(baseFolder) + QLatin1Char('/') + document);
+    return collapsedSlashes(WithoutTrailingSlash(baseFolder) + QLatin1Char('/') + document);
 }
 
 QString LeafOfMappedPath(const QString& mappedPath)

@@ -73,6 +73,9 @@ TEST(TextUtils, SmallTextEdits)
     EXPECT_EQ(WithTrailingBackslash(QString()), QString());
     EXPECT_EQ(WithTrailingBackslash(QStringLiteral("data")), QStringLiteral("data/"));
     EXPECT_EQ(WithTrailingBackslash(QStringLiteral("data/")), QStringLiteral("data/"));
+    EXPECT_EQ(WithoutTrailingSlash(QStringLiteral("data//")), QStringLiteral("data"));
+    EXPECT_EQ(WithoutTrailingSlash(QStringLiteral("data")), QStringLiteral("data"));
+    EXPECT_EQ(WithoutTrailingSlash(QStringLiteral("//")), QStringLiteral("/"));
 }
 
 TEST(TextUtils, IntToTextPaddedPutsTheSignBeforeTheZeros)
