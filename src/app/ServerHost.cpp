@@ -44,7 +44,6 @@ TServerHost::TServerHost(const QString& baseFolder, const QString& dataFolder)
     log_->SetDisableTempBuffering(false);
     log_->Loaded();
 
-    service_->SetServer(server_.get());
     server_->OnCommandGet = [service = service_.get()](TIdContext& context, TIdHTTPRequestInfo& request,
                                                        TIdHTTPResponseInfo& response) {
         service->IdHTTPServer1CommandGet(&context, &request, &response);
@@ -81,7 +80,6 @@ void TServerHost::FormCreate()
     if (steps_.BeforeSettingsLock) {
         steps_.BeforeSettingsLock();
     }
-    // The settings lock lives as long as the program, so there is nothing to create here.
     OpenDataFile();
     preparePhotosFolder();
     if (steps_.AfterPhotosFolder) {

@@ -55,11 +55,6 @@ TDirectoryService::TDirectoryService(TZAF_workbook& workbook, TZAF_LogFile& log,
 {
 }
 
-void TDirectoryService::SetServer(TIdHTTPServer* server)
-{
-    server_ = server;
-}
-
 void TDirectoryService::SetClock(std::function<QDateTime()> now)
 {
     now_ = std::move(now);

@@ -8,7 +8,6 @@
 class TIdContext;
 class TIdHTTPRequestInfo;
 class TIdHTTPResponseInfo;
-class TIdHTTPServer;
 class TZAF_LogFile;
 class TZAF_workbook;
 
@@ -21,7 +20,6 @@ class TZAF_workbook;
 //
 // Wiring, done once by the host before the server is activated:
 //   TDirectoryService service(workbook, log, baseFolder, dataFilePath);
-//   service.SetServer(&server);
 //   server.OnCommandGet = [&service](TIdContext& c, TIdHTTPRequestInfo& q, TIdHTTPResponseInfo& r) {
 //       service.IdHTTPServer1CommandGet(&c, &q, &r);
 //   };
@@ -33,16 +31,13 @@ public:
     TDirectoryService(TZAF_workbook& workbook, TZAF_LogFile& log, const QString& baseFolder,
                       const QString& dataFilePath);
 
-    // The server this service answers for. Files are sent through the response record, so
-    // this is optional; the host sets it for completeness of the wiring.
-    void SetServer(TIdHTTPServer* server);
-
     // Replaces the clock of the page header's date line; tests pin it.
     void SetClock(std::function<QDateTime()> now);
 
     // The request handler, called on the connection's thread once per request. Every branch
-    // either serves a file or assigns the page to the response's content text; no exception
-    // leaves it.
+    // either serves a file or assigns the page to the response's content text. A
+    // std::exception from a branch becomes a 500 page with its message; any other exception
+    // is left to the server, which answers 500 as well.
     void IdHTTPServer1CommandGet(TIdContext* AContext, TIdHTTPRequestInfo* ARequestInfo,
                                  TIdHTTPResponseInfo* AResponseInfo);
 
@@ -55,6 +50,5 @@ private:
     TZAF_LogFile& log_;
     QString baseFolder_;
     QString dataFilePath_;
-    TIdHTTPServer* server_ = nullptr;
     std::function<QDateTime()> now_;
 };
