@@ -65,6 +65,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(TF_Corvale_Main::ApplicationTitle);
     QApplication::setWindowIcon(CorvaleIcon());
+    // Ties the window to the installed menu entry (corvale.desktop), whose icon Wayland shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvale"));
     // The window spends most of its life hidden in the notification area, and a dialog closed
     // meanwhile must not end the program: only closing the console does.
     QApplication::setQuitOnLastWindowClosed(false);
