@@ -3,14 +3,13 @@
 // temporary folders, so tests may run side by side.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <algorithm>
 #include <optional>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -221,7 +220,6 @@ public:
     ~Panel() { Stop(panel_); }
 
     bool WaitUntilUp() const { return Eventually([this] { return x_.PanelUp(); }); }
-    void Quit() { Stop(panel_); }
 
 private:
     const XServer& x_;
