@@ -7,6 +7,7 @@
 #include "net/HttpResponseBytes.h"
 #include "net/HttpResponseWriter.h"
 #include "net/HttpSessionList.h"
+#include "net/HttpTokens.h"
 
 namespace {
 
@@ -31,18 +32,13 @@ void answerHandlerError(TIdHTTPResponseInfo& response, const QString& message)
 
 QStringList SessionCookieValues(const TIdHTTPRequestInfo& request)
 {
-    constexpr QStringView cookieHeader = u"Cookie";
     QStringList values;
     for (const QString& line : request.RawHeaders) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0) {
+        const HttpHeaderField<QStringView> field = SplitHeaderLine(QStringView(line));
+        if (!SameHeaderName(field.name, u"Cookie")) {
             continue;
         }
-        const QStringView name = QStringView(line).left(colon).trimmed();
-        if (name.size() != cookieHeader.size() || name.compare(cookieHeader, Qt::CaseInsensitive) != 0) {
-            continue;
-        }
-        for (QStringView cookie : QStringView(line).mid(colon + 1).split(QLatin1Char(';'))) {
+        for (QStringView cookie : field.value.split(QLatin1Char(';'))) {
             const qsizetype equals = cookie.indexOf(QLatin1Char('='));
             if (equals >= 0 && cookie.left(equals).trimmed() == HttpSessionList::CookieName) {
                 values.append(cookie.mid(equals + 1).trimmed().toString());

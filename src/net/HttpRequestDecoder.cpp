@@ -8,60 +8,11 @@
 
 #include "net/HttpRequestInfo.h"
 #include "net/HttpRequestReader.h"
+#include "net/HttpTokens.h"
 
 namespace {
 
 const QString FormUrlEncoded = QStringLiteral("application/x-www-form-urlencoded");
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Value of `count` hex digits at `at`, or -1 when they are not all there.
-int hexAt(QByteArrayView text, qsizetype at, int count)
-{
-    if (at + count > text.size()) {
-        return -1;
-    }
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        const int digit = hexValue(text[at + i]);
-        if (digit < 0) {
-            return -1;
-        }
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
-// "%XX" escapes to bytes; a "%" without two hex digits after it is dropped.
-QByteArray percentDecodeBytes(QByteArrayView text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            bytes.append(text[i]);
-            continue;
-        }
-        const int value = hexAt(text, i + 1, 2);
-        if (value >= 0) {
-            bytes.append(char(value));
-            i += 2;
-        }
-    }
-    return bytes;
-}
 
 QByteArrayView stripAbsoluteForm(QByteArrayView path)
 {
@@ -110,30 +61,8 @@ private:
 
 QString decodePiece(QByteArrayView piece, UnitEncoder& units, QStringDecoder& decoder)
 {
-    QByteArray bytes;
-    bytes.reserve(piece.size());
-    for (qsizetype i = 0; i < piece.size(); ++i) {
-        const char c = piece[i];
-        if (c == '+') {
-            bytes.append(' ');
-        } else if (c != '%') {
-            bytes.append(c);
-        } else if (const int value = hexAt(piece, i + 1, 2); value >= 0) {
-            bytes.append(char(value));
-            i += 2;
-        } else if (i + 1 < piece.size() && (piece[i + 1] == 'u' || piece[i + 1] == 'U')
-                   && hexAt(piece, i + 2, 4) >= 0) {
-            // Consecutive units go to the encoder together, so a surrogate pair stays whole.
-            QString run;
-            while (i + 1 < piece.size() && piece[i] == '%'
-                   && (piece[i + 1] == 'u' || piece[i + 1] == 'U') && hexAt(piece, i + 2, 4) >= 0) {
-                run.append(QChar(char16_t(hexAt(piece, i + 2, 4))));
-                i += 6;
-            }
-            units.append(bytes, run);
-            --i;
-        }
-    }
+    const QByteArray bytes = PercentDecodeFormPiece(
+        piece, [&units](QByteArray& bytes, const QString& run) { units.append(bytes, run); });
     if (!decoder.isValid()) {
         return QString::fromLatin1(bytes);
     }
@@ -183,24 +112,6 @@ bool isPlainPath(QByteArrayView path)
     return true;
 }
 
-// Names compared without regard to case. For Latin-1 text against an ASCII name this is the same
-// as Qt's comparison, since no Latin-1 character beyond ASCII folds onto an ASCII letter.
-bool sameLatin1Name(QStringView name, QStringView asciiName)
-{
-    if (name.size() != asciiName.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t a = name[i].unicode();
-        const char16_t b = asciiName[i].unicode();
-        const auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : c; };
-        if (lower(a) != lower(b)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The header values the record holds, found in one pass over lines of Latin-1 text. As with a
 // lookup by name, the first line with the name counts and a line without ":" gives an empty value.
 class KnownHeaders
@@ -214,14 +125,11 @@ public:
             u"X-HTTP-Method-Override", u"Content-Type", u"Content-Length", u"Host", u"Referer", u"User-Agent",
         };
         for (const QString& line : lines) {
-            const qsizetype colon = line.indexOf(QLatin1Char(':'));
-            const QStringView name = (colon < 0 ? QStringView(line) : QStringView(line).left(colon)).trimmed();
+            const HttpHeaderField<QStringView> field = SplitHeaderLine(QStringView(line));
             for (int i = 0; i < NameCount; ++i) {
-                if (!found_[i] && sameLatin1Name(name, names[i])) {
+                if (!found_[i] && SameHeaderName(field.name, names[i])) {
                     found_[i] = true;
-                    if (colon >= 0) {
-                        values_[i] = QStringView(line).mid(colon + 1).trimmed();
-                    }
+                    values_[i] = field.value;
                     break;
                 }
             }
@@ -255,7 +163,7 @@ QString DecodeDocumentPath(QByteArrayView rawPath)
     if (const qsizetype hash = lastSegment.indexOf('#'); hash >= 0) {
         lastSegment = lastSegment.first(hash);
     }
-    return QString::fromUtf8(percentDecodeBytes(folder)) + QString::fromUtf8(percentDecodeBytes(lastSegment));
+    return QString::fromUtf8(PercentDecode(folder)) + QString::fromUtf8(PercentDecode(lastSegment));
 }
 
 QStringList DecodeParams(QByteArrayView text, const QString& charset)

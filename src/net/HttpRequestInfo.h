@@ -7,10 +7,11 @@
 
 #include <memory>
 
-// Value of the first "name<separator>value" entry whose name equals `name` without regard to
-// case; empty when there is none or the entry has no separator. With `trimValue` the value
-// comes without surrounding blanks (header lines).
-QString ValueByName(const QStringList& entries, QStringView name, QChar separator, bool trimValue);
+#include "net/HttpTokens.h"
+
+// Value of the first "name=value" entry whose name equals `name` without regard to case; empty
+// when there is none or the entry has no "=".
+QString ValueByName(const QStringList& entries, QStringView name);
 
 // One decoded request, as the request handler sees it. Filled by the server before the
 // handler runs; the handler only reads it.
@@ -41,7 +42,7 @@ public:
     std::unique_ptr<QIODevice> PostStream;
 
     // Parameter value by name (first occurrence, name without regard to case); empty if absent.
-    QString Param(QStringView name) const { return ValueByName(Params, name, QLatin1Char('='), false); }
+    QString Param(QStringView name) const { return ValueByName(Params, name); }
     // Header value by name without regard to case, without surrounding blanks; empty if absent.
-    QString Header(QStringView name) const { return ValueByName(RawHeaders, name, QLatin1Char(':'), true); }
+    QString Header(QStringView name) const { return HeaderValue(RawHeaders, name); }
 };

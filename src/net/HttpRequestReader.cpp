@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "net/HttpTokens.h"
 
-bool sameName(QByteArrayView a, QByteArrayView b)
-{
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
+namespace {
 
 bool containsNoCase(QByteArrayView text, QByteArrayView word)
 {
@@ -37,21 +34,7 @@ bool parseChunkSize(QByteArrayView line, qint64& size)
     if (digits.isEmpty() || digits.size() > 15) {
         return false;
     }
-    size = 0;
-    for (char c : digits) {
-        int value;
-        if (c >= '0' && c <= '9') {
-            value = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            value = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            value = c - 'A' + 10;
-        } else {
-            return false;
-        }
-        size = size * 16 + value;
-    }
-    return true;
+    return ParseHexDigits(digits, size);
 }
 
 } // namespace
@@ -209,21 +192,19 @@ HttpReadStatus HttpRequestReader::checkHead()
     bool hasLength = false;
     qint64 length = 0;
     for (const QByteArrayView line : std::as_const(request_.headerLines)) {
-        const qsizetype colon = line.indexOf(':');
-        const QByteArrayView name = (colon < 0 ? line : line.first(colon)).trimmed();
-        const QByteArrayView value = colon < 0 ? QByteArrayView() : line.sliced(colon + 1).trimmed();
-        if (sameName(name, "Host")) {
+        const auto [name, value] = SplitHeaderLine(line);
+        if (SameHeaderName(name, "Host")) {
             hasHost = true;
-        } else if (sameName(name, "Authorization")) {
+        } else if (SameHeaderName(name, "Authorization")) {
             const qsizetype blank = value.indexOf(' ');
-            if (!sameName(blank < 0 ? value : value.first(blank), "Basic")) {
+            if (!SameHeaderName(blank < 0 ? value : value.first(blank), "Basic")) {
                 return HttpReadStatus::Drop;
             }
-        } else if (sameName(name, "Transfer-Encoding")) {
+        } else if (SameHeaderName(name, "Transfer-Encoding")) {
             transferCoding = value;
-        } else if (sameName(name, "Expect")) {
+        } else if (SameHeaderName(name, "Expect")) {
             expect = value;
-        } else if (sameName(name, "Content-Length")) {
+        } else if (SameHeaderName(name, "Content-Length")) {
             qint64 thisLength = 0;
             if (!parseLength(value, thisLength) || (hasLength && thisLength != length)) {
                 return HttpReadStatus::BadRequest;
@@ -235,14 +216,14 @@ HttpReadStatus HttpRequestReader::checkHead()
     if (request_.version == "HTTP/1.1" && !hasHost) {
         return HttpReadStatus::BadRequest;
     }
-    const bool coded = !transferCoding.isEmpty() && !sameName(transferCoding, "identity");
+    const bool coded = !transferCoding.isEmpty() && !SameHeaderName(transferCoding, "identity");
     if (coded && !containsNoCase(transferCoding, "chunked")) {
         return HttpReadStatus::BadRequest;
     }
     if (!coded && hasLength && length > limits_.MaxBodyBytes) {
         return HttpReadStatus::PayloadTooLarge;
     }
-    if (!expect.isEmpty() && !sameName(expect, "100-continue")) {
+    if (!expect.isEmpty() && !SameHeaderName(expect, "100-continue")) {
         return HttpReadStatus::ExpectationFailed;
     }
     if (coded) {

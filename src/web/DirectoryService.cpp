@@ -25,11 +25,9 @@ const QLatin1String kForbiddenText("Forbidden");
 const QLatin1String kServerErrorText("Internal Server Error");
 constexpr int kServerErrorStatus = 500;
 
-// The "Content-Type" header up to its first ";", as sent, names a multipart upload.
 bool isMultipartUpload(const TIdHTTPRequestInfo& request)
 {
-    const QString contentType = request.Header(u"Content-Type");
-    return contentType.section(QLatin1Char(';'), 0, 0).compare(kMultipartType, Qt::CaseInsensitive) == 0;
+    return request.ContentType.compare(kMultipartType, Qt::CaseInsensitive) == 0;
 }
 
 void setStatus(TIdHTTPResponseInfo& response, int status)
