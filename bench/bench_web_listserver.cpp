@@ -76,7 +76,6 @@ int main(int argc, char** argv)
     TZAF_LogFile log;
     TDirectoryService service(workbook, log, base.path(), base.filePath("Corvale.zwb"));
     TIdHTTPServer server;
-    service.SetServer(&server);
     server.OnCommandGet = [&service](TIdContext& c, TIdHTTPRequestInfo& q, TIdHTTPResponseInfo& r) {
         service.IdHTTPServer1CommandGet(&c, &q, &r);
     };
