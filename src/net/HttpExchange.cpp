@@ -26,6 +26,7 @@ void answerHandlerError(TIdHTTPResponseInfo& response, const QString& message)
     response.ContentType = QStringLiteral("text/html");
     response.CharSet = QStringLiteral("ISO-8859-1");
     response.ContentText = message;
+    response.ContentBytes = QByteArray();
 }
 
 } // namespace
@@ -57,6 +58,7 @@ void ServeRequest(HttpRawRequest&& raw, const TIdSocketHandle& binding,
     request.RemoteIP = binding.PeerIP;
 
     TIdHTTPResponseInfo response;
+    response.SetBufferPool(&buffers);
     const HttpSessionList::Lookup session =
         sessions.touchOrStart(SessionCookieValues(request), binding.PeerIP, nowMs);
     request.SessionID = session.identifier;
@@ -85,6 +87,9 @@ void ServeRequest(HttpRawRequest&& raw, const TIdSocketHandle& binding,
         bytes.body = std::move(response.FileBody());
         bytes.file = std::move(response.FileStream());
         bytes.fileRemaining = bytes.file ? bodyLength : 0;
+    } else if (!response.ContentBytes.isNull()) {
+        bytes.body = std::move(response.ContentBytes);
+        bodyLength = bytes.body.size();
     } else {
         bytes.body = EncodeLatin1WithReferences(response.ContentText, buffers.take(response.ContentText.size()));
         bodyLength = bytes.body.size();

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "net/HttpBufferPool.h"
 #include "net/HttpContext.h"
 #include "net/HttpDate.h"
 #include "net/HttpRequestInfo.h"
@@ -27,6 +28,16 @@ QString dispositionFileName(const QString& path)
 TIdHTTPResponseInfo::TIdHTTPResponseInfo() = default;
 TIdHTTPResponseInfo::~TIdHTTPResponseInfo() = default;
 
+QByteArray TIdHTTPResponseInfo::ContentBuffer(qsizetype bytes)
+{
+    if (bufferPool_) {
+        return bufferPool_->take(bytes);
+    }
+    QByteArray buffer;
+    buffer.reserve(bytes);
+    return buffer;
+}
+
 void TIdHTTPResponseInfo::DiscardFile()
 {
     servesFile_ = false;
@@ -41,6 +52,7 @@ qint64 TIdHTTPResponseInfo::SmartServeFile(TIdContext& AContext, const TIdHTTPRe
 {
     Q_UNUSED(AContext);
     ContentText.clear();
+    ContentBytes = QByteArray();
     const QFileInfo info(FileName);
     if (!info.isFile()) {
         ResponseNo = 404;

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class HttpBufferPool;
 class QFile;
 class TIdContext;
 class TIdHTTPRequestInfo;
@@ -33,6 +34,7 @@ public:
     QString ContentType = QStringLiteral("text/html");
     QString CharSet = QStringLiteral("ISO-8859-1");
     QString ContentText;              // the body; sent as ISO-8859-1, other characters as &#N;
+    QByteArray ContentBytes;          // the body as bytes already; when not null, sent instead of ContentText
     QStringList CustomHeaders;        // extra header lines "Name: value", sent as they are
     QList<TIdHTTPCookie> Cookies;     // each sent as one "Set-Cookie" line
 
@@ -41,6 +43,11 @@ public:
     // the file with its media type. Returns the number of body bytes that will be sent.
     qint64 SmartServeFile(TIdContext& AContext, const TIdHTTPRequestInfo& ARequestInfo,
                           const QString& FileName);
+
+    // An empty buffer for ContentBytes that holds `bytes` without growing; one the server reuses
+    // after sending when it has one (a large page in fresh memory costs more than building it).
+    QByteArray ContentBuffer(qsizetype bytes);
+    void SetBufferPool(HttpBufferPool* pool) { bufferPool_ = pool; }
 
     // Filled by SmartServeFile; read by the server when it writes the response.
     bool ServesFile() const { return servesFile_; }
@@ -55,4 +62,5 @@ private:
     QByteArray fileBody_;                 // whole content of a small file
     std::unique_ptr<QFile> fileStream_;   // an open large file, sent in pieces
     qint64 fileSize_ = 0;
+    HttpBufferPool* bufferPool_ = nullptr;
 };

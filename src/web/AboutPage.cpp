@@ -14,3 +14,9 @@ QString AboutPageBody()
 {
     return MessageRow(QLatin1String("Corvale<hr>") + kNoticeLine + kHomePageLine + QLatin1String("<br>"));
 }
+
+const QByteArray& AboutPageBodyBytes()
+{
+    static const QByteArray bytes = AboutPageBody().toLatin1();  // all of it Latin-1
+    return bytes;
+}

@@ -1,130 +1,77 @@
 #include "web/DirectoryList.h"
 
+#include <vector>
+
 #include "util/Settings.h"
 #include "util/TextUtils.h"
+#include "web/DirectoryListCache.h"
 #include "web/HtmlEscape.h"
 #include "web/PageFragments.h"
-#include "web/PhotoFolder.h"
-#include "workbook/Workbook.h"
+#include "web/PageFrame.h"
 
 namespace {
 
-enum EntryColumn { kNameColumn = 0, kTitleColumn = 1, kEmailColumn = 2, kPhoneColumn = 3, kGsmColumn = 4 };
+enum EntryColumn { kNameColumn = 0, kEmailColumn = 2, kPhoneColumn = 3, kGsmColumn = 4 };
 
-// A little more than a typical row, and room for the footer, so the page is allocated once.
-constexpr qsizetype kCharactersPerRow = 704;
-constexpr qsizetype kCharactersAfterRows = 1024;
+// Room for the column header row and the count after the rows, so the page grows once.
+constexpr qsizetype kBytesAroundRows = 4096;
 
-// Row fragments in UTF-16 already, so appending them is a plain copy.
-constexpr QStringView kCellStart(u"<td bgcolor=#ffffff><font face=\"verdana\" size=2 color=#000000>");
-constexpr QStringView kCellEnd(u"</td>");
-constexpr QStringView kRowStart(u"<tr valign=top>");
-constexpr QStringView kMailtoStart(u"<a href=\"mailto:");
-constexpr QStringView kMailtoEnd(u"\">");
-constexpr QStringView kLinkEnd(u"</a></td>");
-constexpr QStringView kPhotoStart(u"<td bgcolor=#ffffff><img src=\"/photos/");
-constexpr QStringView kPhotoEnd(u".jpg\"></td>");
-constexpr QStringView kNoPhoto(u"-</td>");
-constexpr QStringView kEditFormStart(u"<form action=\"/mod\" method=post><td width=50><input type=hidden name=\"name\" value=\"");
-constexpr QStringView kHiddenEnd(u"\">");
-constexpr QStringView kEditButton(u"<input type=\"submit\" value=\"Edit\">");
-constexpr QStringView kDelFormStart(u"</td></form><form method=post><td width=50><input type=hidden name=\"delname\" value=\"");
-constexpr QStringView kDelButton(u"<input type=\"submit\" value=\"Del\">");
-constexpr QStringView kRowEnd(u"</td></form></tr>");
+constexpr char kNoPhotoCell[] = "<td bgcolor=#ffffff><font face=\"verdana\" size=2 color=#000000>-</td>";
+constexpr char kEditButton[] = "<input type=\"submit\" value=\"Edit\">";
+constexpr char kDelButton[] = "<input type=\"submit\" value=\"Del\">";
+constexpr char kRowEnd[] = "</td></form></tr>";
+constexpr qsizetype kNoPhotoCellSize = sizeof(kNoPhotoCell) - 1;
+constexpr qsizetype kButtonsSize = sizeof(kEditButton) - 1 + sizeof(kDelButton) - 1;
+constexpr qsizetype kRowEndSize = sizeof(kRowEnd) - 1;
 
-void appendSortButton(QString& body, QLatin1String key, QLatin1String label, const QString& searchWords,
-                      bool first)
+void appendSortButton(QByteArray& body, const char* key, const char* label, const QString& searchWords)
 {
-    if (first) {
-        body += QLatin1String("<tr>");
-    }
-    body += QLatin1String("<form method=post><td><font face=\"verdana\" size=2 color=#000000>"
-                          "<input type=\"hidden\" name=\"sortby\" value=\"");
+    body += "<form method=post><td><font face=\"verdana\" size=2 color=#000000>"
+            "<input type=\"hidden\" name=\"sortby\" value=\"";
     body += key;
-    body += QLatin1String("\"><input type=\"submit\" value=\"");
+    body += "\"><input type=\"submit\" value=\"";
     body += label;
-    body += QLatin1String("\"><input type=\"hidden\" name=\"searchfor\" value=\"");
+    body += "\"><input type=\"hidden\" name=\"searchfor\" value=\"";
     AppendHtmlEscaped(body, searchWords);
-    body += QLatin1String("\"></td></form>");
+    body += "\"></td></form>";
 }
 
-void appendColumnHeaderRow(QString& body, const QString& searchWords)
+void appendColumnHeaderRow(QByteArray& body, const QString& searchWords)
 {
-    appendSortButton(body, QLatin1String("name"), QLatin1String("Name"), searchWords, true);
-    appendSortButton(body, QLatin1String("photo"), QLatin1String("Photo"), searchWords, false);
-    appendSortButton(body, QLatin1String("phone"), QLatin1String("Phone"), searchWords, false);
-    appendSortButton(body, QLatin1String("gsm"), QLatin1String("Gsm"), searchWords, false);
-    body += QLatin1String("<td colspan=2><font face=\"Verdana\" size=2 color=#000000>Action</td></tr>");
+    body += "<tr>";
+    appendSortButton(body, "name", "Name", searchWords);
+    appendSortButton(body, "photo", "Photo", searchWords);
+    appendSortButton(body, "phone", "Phone", searchWords);
+    appendSortButton(body, "gsm", "Gsm", searchWords);
+    body += "<td colspan=2><font face=\"Verdana\" size=2 color=#000000>Action</td></tr>";
 }
 
-// One entry's cells, read from the copied block.
-struct EntryCells {
-    QStringView name;
-    QStringView title;
-    QStringView email;
-    QStringView phone;
-    QStringView gsm;
-};
+using Entry = DirectoryListCache::Entry;
 
-EntryCells entryCells(const TWBRowTexts& texts, int row)
+qsizetype rowSize(const Entry& entry, bool hasPhoto, bool modifyDisabled)
 {
-    return {texts.At(row, kNameColumn), texts.At(row, kTitleColumn), texts.At(row, kEmailColumn),
-            texts.At(row, kPhoneColumn), texts.At(row, kGsmColumn)};
+    return entry.bytes.size() - (hasPhoto ? 0 : entry.photoEnd - entry.photoAt - kNoPhotoCellSize)
+        + (modifyDisabled ? 0 : kButtonsSize) + kRowEndSize;
 }
 
-void appendTextCell(QString& body, QStringView value)
+void appendEntryRow(QByteArray& body, const Entry& entry, bool hasPhoto, bool modifyDisabled)
 {
-    body += kCellStart;
-    AppendHtmlEscaped(body, value);
-    body += kCellEnd;
-}
-
-void appendEntryRow(QString& body, const EntryCells& row, const PhotoFolder& photos, bool modifyDisabled)
-{
-    const QString name = HtmlEscaped(row.name);  // used three times
-    body += kRowStart;
-    body += kCellStart;
-    if (row.email.isEmpty()) {
-        body += name;
-        body += kCellEnd;
+    const char* bytes = entry.bytes.constData();
+    body.append(bytes, entry.photoAt);
+    if (hasPhoto) {
+        body.append(bytes + entry.photoAt, entry.photoEnd - entry.photoAt);
     } else {
-        body += kMailtoStart;
-        AppendHtmlEscaped(body, row.email);
-        body += kMailtoEnd;
-        body += name;
-        body += kLinkEnd;
+        body.append(kNoPhotoCell, kNoPhotoCellSize);
     }
-    if (photos.HasPhoto(QString::fromRawData(row.name.data(), row.name.size()))) {
-        body += kPhotoStart;
-        body += HtmlEscapedPathPart(row.name);
-        body += kPhotoEnd;
-    } else {
-        body += kCellStart;
-        body += kNoPhoto;
-    }
-    appendTextCell(body, row.phone);
-    appendTextCell(body, row.gsm);
-
-    body += kEditFormStart;
-    body += name;
-    body += kHiddenEnd;
+    body.append(bytes + entry.photoEnd, entry.delAt - entry.photoEnd);
     if (!modifyDisabled) {
         body += kEditButton;
     }
-    body += kDelFormStart;
-    body += name;
-    body += kHiddenEnd;
+    body.append(bytes + entry.delAt, entry.bytes.size() - entry.delAt);
     if (!modifyDisabled) {
         body += kDelButton;
     }
-    body += kRowEnd;
-}
-
-bool entryMatchesSearch(const EntryCells& row, const QString& searchWords, bool withWildcards)
-{
-    return RowMatchesSearch({row.name.toString(), row.title.toString(), row.email.toString(), row.phone.toString(),
-                             row.gsm.toString()},
-                            searchWords, withWildcards);
+    body.append(kRowEnd, kRowEndSize);
 }
 
 }  // namespace
@@ -157,64 +104,107 @@ QString ListLogEvent(const QString& searchWords, const QString& sortKey)
     return QStringLiteral("> list all");
 }
 
-bool RowMatchesSearch(const DirectoryRow& row, const QString& searchWords, bool withWildcards)
+bool FoldedRowMatchesSearch(const QString& foldedName, const QString& foldedTitle, const QString& foldedEmail,
+                            QStringView phone, QStringView gsm, const QString& searchWords, bool withWildcards)
 {
     if (searchWords.isEmpty()) {
         return true;
     }
-    for (const QString* cell : {&row.name, &row.title, &row.email}) {
-        const QString folded = LowerCaseNordic(*cell);
-        const bool matches = withWildcards ? MatchWildcards(searchWords, folded, true)
-                                           : folded.contains(searchWords);
+    for (const QString* folded : {&foldedName, &foldedTitle, &foldedEmail}) {
+        const bool matches = withWildcards ? MatchWildcards(searchWords, *folded, true) : folded->contains(searchWords);
         if (matches) {
             return true;
         }
     }
-    return row.phone.contains(searchWords) || row.gsm.contains(searchWords);
+    return phone.contains(searchWords) || gsm.contains(searchWords);
 }
 
-TWBRowTexts SortAndCopyRows(TZAF_workbook& workbook, int column)
+bool RowMatchesSearch(const DirectoryRow& row, const QString& searchWords, bool withWildcards)
 {
-    TZAF_workbook::CallerLock lock(workbook);
-    workbook.SortByColumn(column, true, false);
-    TWBRowTexts texts;
-    workbook.CopyRowTexts({kNameColumn, kTitleColumn, kEmailColumn, kPhoneColumn, kGsmColumn}, texts);
-    return texts;
+    return FoldedRowMatchesSearch(LowerCaseNordic(row.name), LowerCaseNordic(row.title), LowerCaseNordic(row.email),
+                                  row.phone, row.gsm, searchWords, withWildcards);
 }
 
-void AppendDirectoryList(QString& body, TZAF_workbook& workbook, const QString& baseFolder,
+namespace {
+
+// What one request's list body is made of, read once at its start.
+struct ListInputs {
+    QString searchWords;
+    std::shared_ptr<const DirectoryListCache::Rows> rows;
+    std::shared_ptr<const DirectoryListCache::PhotoMarks> photos;
+    bool modifyDisabled = false;
+    bool withWildcards = false;
+};
+
+ListInputs readListInputs(TZAF_workbook& workbook, DirectoryListCache& cache, const QString& searchFor,
+                          const QString& sortBy, const std::function<void(const QString& event)>& logEvent)
+{
+    ListInputs inputs;
+    inputs.searchWords = LowerCaseNordic(DecodeHtmlEntities(searchFor));
+    const QString sortKey = DecodeHtmlEntities(sortBy);
+    logEvent(ListLogEvent(inputs.searchWords, sortKey));
+
+    inputs.rows = cache.SortedRows(workbook, SortColumnForKey(sortKey));
+    inputs.photos = cache.PhotosOf(inputs.rows);
+    // Read once, so every row of one page shows the same buttons.
+    inputs.modifyDisabled = GetDisableModify();
+    inputs.withWildcards = !inputs.searchWords.isEmpty() && GetSearchWithWildcards();
+    return inputs;
+}
+
+void appendListBody(QByteArray& body, DirectoryListCache& cache, const ListInputs& inputs)
+{
+    // The rows shown, then the page's size, so it is allocated once.
+    const auto& entries = inputs.rows->entries;
+    const auto& hasPhoto = inputs.photos->hasPhoto;
+    std::vector<int> shown;
+    shown.reserve(entries.size());
+    qsizetype size = body.size() + kBytesAroundRows;
+    for (int r = 0; r < int(entries.size()); ++r) {
+        const Entry& entry = *entries[r];
+        if (!inputs.searchWords.isEmpty()
+            && !FoldedRowMatchesSearch(entry.foldedName, entry.foldedTitle, entry.foldedEmail, entry.phone, entry.gsm,
+                                       inputs.searchWords, inputs.withWildcards)) {
+            continue;
+        }
+        shown.push_back(r);
+        size += rowSize(entry, hasPhoto[r], inputs.modifyDisabled);
+    }
+    body.reserve(size);
+    const qsizetype start = body.size();
+    appendColumnHeaderRow(body, inputs.searchWords);
+    for (int r : shown) {
+        appendEntryRow(body, *entries[r], hasPhoto[r], inputs.modifyDisabled);
+    }
+    body += MessageRow(QString::number(shown.size()) + QLatin1String(" names found")).toLatin1();
+    cache.NotePageBytes(body.size() - start);
+}
+
+}  // namespace
+
+void AppendDirectoryList(QByteArray& body, TZAF_workbook& workbook, DirectoryListCache& cache,
                          const QString& searchFor, const QString& sortBy,
                          const std::function<void(const QString& event)>& logEvent)
 {
-    const QString searchWords = LowerCaseNordic(DecodeHtmlEntities(searchFor));
-    const QString sortKey = DecodeHtmlEntities(sortBy);
-    logEvent(ListLogEvent(searchWords, sortKey));
-
-    const TWBRowTexts texts = SortAndCopyRows(workbook, SortColumnForKey(sortKey));
-    const PhotoFolder photos(baseFolder);
-    // Read once, so every row of one page shows the same buttons.
-    const bool modifyDisabled = GetDisableModify();
-    const bool withWildcards = !searchWords.isEmpty() && GetSearchWithWildcards();
-
-    const int rows = texts.Rows();
-    body.reserve(body.size() + kCharactersPerRow * (rows + 1) + kCharactersAfterRows);
-    appendColumnHeaderRow(body, searchWords);
-    int shown = 0;
-    for (int r = 0; r < rows; ++r) {
-        const EntryCells row = entryCells(texts, r);
-        if (!searchWords.isEmpty() && !entryMatchesSearch(row, searchWords, withWildcards)) {
-            continue;
-        }
-        appendEntryRow(body, row, photos, modifyDisabled);
-        ++shown;
-    }
-    body += MessageRow(QString::number(shown) + QLatin1String(" names found"));
+    appendListBody(body, cache, readListInputs(workbook, cache, searchFor, sortBy, logEvent));
 }
 
-QString BuildDirectoryList(TZAF_workbook& workbook, const QString& baseFolder, const QString& searchFor,
-                           const QString& sortBy, const std::function<void(const QString& event)>& logEvent)
+QByteArray DirectoryListPage(const QByteArray& header, TZAF_workbook& workbook, DirectoryListCache& cache,
+                             const QString& searchFor, const QString& sortBy,
+                             const std::function<void(const QString& event)>& logEvent,
+                             const std::function<QByteArray(qsizetype bytes)>& takeBuffer)
 {
-    QString body;
-    AppendDirectoryList(body, workbook, baseFolder, searchFor, sortBy, logEvent);
-    return body;
+    const ListInputs inputs = readListInputs(workbook, cache, searchFor, sortBy, logEvent);
+    const DirectoryListCache::PageKey key{header, inputs.rows, inputs.photos, inputs.modifyDisabled,
+                                          inputs.searchWords, inputs.withWildcards};
+    QByteArray page = cache.KeptPage(key);
+    if (!page.isNull()) {
+        return page;
+    }
+    page = takeBuffer(header.size() + cache.PageBytesHint() + kBytesAroundRows);
+    page += header;
+    appendListBody(page, cache, inputs);
+    AppendPageFooter(page);
+    cache.KeepPage(key, page);
+    return page;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QList>
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 
-#include "workbook/RowTexts.h"
-
+class DirectoryListCache;
 class TZAF_workbook;
 
 // The list page's body: the rows that match the search words, sorted by the chosen column.
@@ -29,18 +29,22 @@ QString ListLogEvent(const QString& searchWords, const QString& sortKey);
 // searchWords already folded; empty matches every row. Name, title and e-mail are folded and
 // searched by substring or, with wildcards, matched whole; phone and mobile by substring.
 bool RowMatchesSearch(const DirectoryRow& row, const QString& searchWords, bool withWildcards);
-
-// Sorts the directory by the column and copies the cells the list reads (name, title, e-mail,
-// phone, mobile, in that order) out, atomically against other requests (under the
-// workbook's callers' lock).
-TWBRowTexts SortAndCopyRows(TZAF_workbook& workbook, int column);
+// The same for cells folded already (name, title, e-mail) and as stored (phone, mobile).
+bool FoldedRowMatchesSearch(const QString& foldedName, const QString& foldedTitle, const QString& foldedEmail,
+                            QStringView phone, QStringView gsm, const QString& searchWords, bool withWildcards);
 
 // searchFor and sortBy: the request's "searchfor" and "sortby" as received.
-// logEvent writes one log line for this client. Appends to page, which grows once to hold
-// the rows and the footer that follows them: list pages are large.
-void AppendDirectoryList(QString& page, TZAF_workbook& workbook, const QString& baseFolder,
+// logEvent writes one log line for this client. Sorts the directory and appends the body to
+// page as ISO-8859-1 bytes, growing it once: list pages are large. The rows come from cache,
+// which keeps what it rendered for the next page.
+void AppendDirectoryList(QByteArray& page, TZAF_workbook& workbook, DirectoryListCache& cache,
                          const QString& searchFor, const QString& sortBy,
                          const std::function<void(const QString& event)>& logEvent);
-QString BuildDirectoryList(TZAF_workbook& workbook, const QString& baseFolder,
-                           const QString& searchFor, const QString& sortBy,
-                           const std::function<void(const QString& event)>& logEvent);
+
+// The whole list page: header (as given), body and footer. When the header and everything the
+// body shows are what the last page had, these are the same bytes, shared and not copied;
+// otherwise a page is made in a buffer from takeBuffer and kept for the next request.
+QByteArray DirectoryListPage(const QByteArray& header, TZAF_workbook& workbook, DirectoryListCache& cache,
+                             const QString& searchFor, const QString& sortBy,
+                             const std::function<void(const QString& event)>& logEvent,
+                             const std::function<QByteArray(qsizetype bytes)>& takeBuffer);

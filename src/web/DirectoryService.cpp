@@ -11,6 +11,7 @@
 #include "web/AboutPage.h"
 #include "web/CrossSiteGuard.h"
 #include "web/DirectoryList.h"
+#include "web/DirectoryListCache.h"
 #include "web/DocumentPath.h"
 #include "web/EntryMaintenance.h"
 #include "web/HtmlEscape.h"
@@ -24,6 +25,8 @@ const QLatin1String kMultipartType("multipart/form-data");
 const QLatin1String kForbiddenText("Forbidden");
 const QLatin1String kServerErrorText("Internal Server Error");
 constexpr int kServerErrorStatus = 500;
+// Room for the page frame and a short body; a list page grows its buffer once more.
+constexpr qsizetype kSmallPageBytes = 4096;
 
 bool isMultipartUpload(const TIdHTTPRequestInfo& request)
 {
@@ -49,9 +52,12 @@ TDirectoryService::TDirectoryService(TZAF_workbook& workbook, TZAF_LogFile& log,
       log_(log),
       baseFolder_(WithoutTrailingSlash(baseFolder)),
       dataFilePath_(dataFilePath),
-      now_([] { return QDateTime::currentDateTime(); })
+      now_([] { return QDateTime::currentDateTime(); }),
+      listCache_(std::make_unique<DirectoryListCache>(baseFolder_))
 {
 }
+
+TDirectoryService::~TDirectoryService() = default;
 
 void TDirectoryService::SetClock(std::function<QDateTime()> now)
 {
@@ -65,6 +71,7 @@ void TDirectoryService::IdHTTPServer1CommandGet(TIdContext* AContext, TIdHTTPReq
         dispatch(*AContext, *ARequestInfo, *AResponseInfo);
     } catch (const std::exception& error) {
         setStatus(*AResponseInfo, kServerErrorStatus);
+        AResponseInfo->ContentBytes = QByteArray();
         AResponseInfo->ContentText = HtmlEscaped(QString::fromLocal8Bit(error.what()));
     }
 }
@@ -143,13 +150,20 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
         maintain(ModifyForm);
         return;
     }
+    // The pages every visitor asks for most are written as bytes straight away.
+    const QString searchFor = request.Param(u"searchfor");
     if (request.Document == QLatin1String("/about")) {
         logEvent(QStringLiteral("> about"));
-        answer(AboutPageBody(), 200);
+        QByteArray page = response.ContentBuffer(kSmallPageBytes);
+        AppendPageHeader(page, searchFor, GetLogoPicture(), now_());
+        page += AboutPageBodyBytes();
+        AppendPageFooter(page);
+        response.ContentBytes = std::move(page);
         return;
     }
-    QString page = BuildPageHeader(request.Param(u"searchfor"), GetLogoPicture(), now_());
-    AppendDirectoryList(page, workbook_, baseFolder_, request.Param(u"searchfor"), request.Param(u"sortby"), logEvent);
-    page += BuildPageFooter();
-    response.ContentText = std::move(page);
+    QByteArray header;
+    AppendPageHeader(header, searchFor, GetLogoPicture(), now_());
+    response.ContentBytes =
+        DirectoryListPage(header, workbook_, *listCache_, searchFor, request.Param(u"sortby"), logEvent,
+                          [&response](qsizetype bytes) { return response.ContentBuffer(bytes); });
 }

@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class DirectoryListCache;
 class TIdContext;
 class TIdHTTPRequestInfo;
 class TIdHTTPResponseInfo;
@@ -30,6 +32,9 @@ public:
     // log when a change cannot be saved.
     TDirectoryService(TZAF_workbook& workbook, TZAF_LogFile& log, const QString& baseFolder,
                       const QString& dataFilePath);
+    ~TDirectoryService();
+    TDirectoryService(const TDirectoryService&) = delete;
+    TDirectoryService& operator=(const TDirectoryService&) = delete;
 
     // Replaces the clock of the page header's date line; tests pin it.
     void SetClock(std::function<QDateTime()> now);
@@ -43,6 +48,9 @@ public:
 
     const QString& BaseFolder() const { return baseFolder_; }
 
+    // What the list page keeps between requests; tests reach it to pause a page mid-way.
+    DirectoryListCache& ListCache() { return *listCache_; }
+
 private:
     void dispatch(TIdContext& context, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response);
 
@@ -51,4 +59,5 @@ private:
     QString baseFolder_;
     QString dataFilePath_;
     std::function<QDateTime()> now_;
+    std::unique_ptr<DirectoryListCache> listCache_;
 };

@@ -57,6 +57,34 @@ void AppendHtmlEscaped(QString& out, QStringView value)
     out.append(value.mid(runStart));
 }
 
+void AppendHtmlEscaped(QByteArray& out, QStringView value)
+{
+    const qsizetype size = value.size();
+    out.reserve(out.size() + size);
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = value[i].unicode();
+        switch (c) {
+        case u'&': out += "&amp;"; break;
+        case u'<': out += "&lt;"; break;
+        case u'>': out += "&gt;"; break;
+        case u'"': out += "&quot;"; break;
+        default:
+            if (c <= kLastLatin1) {
+                out += char(c);
+            } else {
+                char32_t codePoint = c;
+                if (QChar::isHighSurrogate(c) && i + 1 < size && value[i + 1].isLowSurrogate()) {
+                    codePoint = QChar::surrogateToUcs4(c, value[i + 1].unicode());
+                    ++i;
+                }
+                out += "&#";
+                out += QByteArray::number(static_cast<quint32>(codePoint));
+                out += ';';
+            }
+        }
+    }
+}
+
 QString HtmlEscaped(QStringView value)
 {
     QString out;

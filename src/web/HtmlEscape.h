@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -7,6 +8,8 @@
 // search word stay text: & < > " become &amp; &lt; &gt; &quot;, and characters that
 // ISO-8859-1 cannot hold become numeric references by code point.
 void AppendHtmlEscaped(QString& out, QStringView value);
+// The same, written straight as the page's ISO-8859-1 bytes.
+void AppendHtmlEscaped(QByteArray& out, QStringView value);
 QString HtmlEscaped(QStringView value);
 
 // For a value placed in a URL path inside an attribute: escapes as above and additionally

@@ -8,56 +8,46 @@
 
 namespace {
 
-const QLatin1String kHeaderStart(
+constexpr char kHeaderStart[] =
     "<html><head><title>Corvale</title><meta http-equiv=\"content-type\" content=\"text-html; "
     "charset=ISO-8859-1\"></head><body bgcolor=#cccccc "
     "onLoad=\"document.forms.SearchForm.searchfor.focus()\"><font face=\"Verdana\" size=2 "
     "color=#000000><center><table width=800 bgcolor=#efefef><tr><td colspan=7 "
-    "bgcolor=#183173><font face=\"Verdana\" size=2 color=#183173>Header</td></tr>");
+    "bgcolor=#183173><font face=\"Verdana\" size=2 color=#183173>Header</td></tr>";
 
-const QLatin1String kTitleFont("<font face=\"Verdana\" color=#333333 size=5>Corvale");
-const QLatin1String kTextFont("<font face=\"Verdana\" size=2 color=#000000>");
+constexpr char kTitleFont[] = "<font face=\"Verdana\" color=#333333 size=5>Corvale";
+constexpr char kTextFont[] = "<font face=\"Verdana\" size=2 color=#000000>";
 
-const QLatin1String kLinks(
+constexpr char kLinks[] =
     "<center><font face=\"Verdana\" size=2 color=#000000><a href=\"/\">Home</a>, <a "
-    "href=\"/add\">Add new</a>, <a href=\"/about\">About Corvale</a></center></td></tr>");
+    "href=\"/add\">Add new</a>, <a href=\"/about\">About Corvale</a></center></td></tr>";
 
-const QLatin1String kFooterEnd(
+constexpr char kFooterEnd[] =
     "<tr><td colspan=7 bgcolor=#183173><font face=\"Verdana\" size=2 "
-    "color=#183173>Footer</td></tr></table></center></body></html>");
+    "color=#183173>Footer</td></tr></table></center></body></html>";
 
-QString rowStart()
-{
-    return QLatin1String("<tr><td colspan=") + QString::number(kPageColumns) + QLatin1Char('>');
-}
-
-QString separatorRow()
-{
-    return rowStart() + QLatin1String("<font face=\"Verdana\" size=2 color=#efefef>--</td></tr>");
-}
+const QByteArray kRowStart = "<tr><td colspan=" + QByteArray::number(kPageColumns) + '>';
+const QByteArray kSeparatorRow = kRowStart + "<font face=\"Verdana\" size=2 color=#efefef>--</td></tr>";
+const QByteArray kSearchFormStart = "<tr><form name=\"SearchForm\" action=\"/\" method=post><td colspan="
+    + QByteArray::number(kPageColumns) + "><center>" + kTextFont
+    + "<input type=edit size=105 name=\"searchfor\" value=\"";
+constexpr char kSearchFormEnd[] = "\"><input halign=right type=\"submit\" value=\"Search\"></center></td></form></tr>";
 
 QString logoFileName(const QString& logoPicture)
 {
     return logoPicture.mid(logoPicture.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString titleCell(const QString& logoPicture)
+void appendTitleCell(QByteArray& page, const QString& logoPicture)
 {
-    QString cell = rowStart();
+    page += kRowStart;
     if (!logoPicture.isEmpty() && QFileInfo(logoPicture).isFile()) {
         // Always addressed inside "/pictures/", whatever folder the setting names.
-        cell += QLatin1String("<img src=\"/pictures/") + HtmlEscapedPathPart(logoFileName(logoPicture))
-            + QLatin1String("\" align=right>");
+        page += "<img src=\"/pictures/";
+        page += HtmlEscapedPathPart(logoFileName(logoPicture)).toLatin1();  // escaped: nothing above Latin-1
+        page += "\" align=right>";
     }
-    return cell + kTitleFont;
-}
-
-QString searchFormRow(const QString& searchFor)
-{
-    return QLatin1String("<tr><form name=\"SearchForm\" action=\"/\" method=post><td colspan=")
-        + QString::number(kPageColumns) + QLatin1String("><center>") + kTextFont
-        + QLatin1String("<input type=edit size=105 name=\"searchfor\" value=\"") + HtmlEscaped(searchFor)
-        + QLatin1String("\"><input halign=right type=\"submit\" value=\"Search\"></center></td></form></tr>");
+    page += kTitleFont;
 }
 
 }  // namespace
@@ -71,14 +61,40 @@ QString PageDateText(const QDateTime& now)
     return date + QLatin1Char(' ') + formatLongTime(now.time());
 }
 
+void AppendPageHeader(QByteArray& page, const QString& searchFor, const QString& logoPicture, const QDateTime& now)
+{
+    page += kHeaderStart;
+    appendTitleCell(page, logoPicture);
+    page += "<br>";
+    page += kTextFont;
+    AppendHtmlEscaped(page, PageDateText(now));
+    page += "</td></tr>";
+    page += kSeparatorRow;
+    page += kSearchFormStart;
+    AppendHtmlEscaped(page, searchFor);
+    page += kSearchFormEnd;
+    page += kRowStart;
+    page += kLinks;
+    page += kSeparatorRow;
+}
+
+void AppendPageFooter(QByteArray& page)
+{
+    page += kRowStart;
+    page += kLinks;
+    page += kFooterEnd;
+}
+
 QString BuildPageHeader(const QString& searchFor, const QString& logoPicture, const QDateTime& now)
 {
-    return kHeaderStart + titleCell(logoPicture) + QLatin1String("<br>") + kTextFont
-        + HtmlEscaped(PageDateText(now)) + QLatin1String("</td></tr>") + separatorRow()
-        + searchFormRow(searchFor) + rowStart() + kLinks + separatorRow();
+    QByteArray page;
+    AppendPageHeader(page, searchFor, logoPicture, now);
+    return QString::fromLatin1(page);
 }
 
 QString BuildPageFooter()
 {
-    return rowStart() + kLinks + kFooterEnd;
+    QByteArray page;
+    AppendPageFooter(page);
+    return QString::fromLatin1(page);
 }

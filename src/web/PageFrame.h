@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 // The frame every generated page shares: header (title, logo, date line, search box,
-// links) and footer.
+// links) and footer. Written as the page's ISO-8859-1 bytes; the texts are the same bytes.
 
 // searchFor: the request's "searchfor" value as received, shown in the search box;
 // logoPicture: the logo setting, a full path; the image is shown only when that file exists.
+void AppendPageHeader(QByteArray& page, const QString& searchFor, const QString& logoPicture, const QDateTime& now);
+void AppendPageFooter(QByteArray& page);
 QString BuildPageHeader(const QString& searchFor, const QString& logoPicture, const QDateTime& now);
 QString BuildPageFooter();
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 
 namespace {
 
@@ -12,13 +13,15 @@ const QLatin1String kPhotoExtension(".jpg");
 
 PhotoFolder::PhotoFolder(const QString& baseFolder)
 {
-    // Symbolic links to files count, like the existence test they stand in for.
-    QDirIterator files(baseFolder + QLatin1Char('/') + kPhotosFolder,
-                       QDir::Files | QDir::Hidden);
-    while (files.hasNext()) {
-        files.next();
-        const QString fileName = files.fileName();
-        if (fileName.endsWith(kPhotoExtension)) {
+    // Files, and symbolic links to files, like the existence test they stand in for. Every
+    // link is noted, a dangling one too: its target may appear later.
+    QDirIterator entries(FolderPath(baseFolder), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo info = entries.fileInfo();
+        hasLinks_ = hasLinks_ || info.isSymLink();
+        const QString fileName = entries.fileName();
+        if (fileName.endsWith(kPhotoExtension) && info.isFile()) {
             names_.insert(fileName.chopped(kPhotoExtension.size()));
         }
     }
@@ -35,5 +38,10 @@ bool PhotoFolder::HasPhoto(const QString& name) const
 
 QString PhotoFolder::PhotoPath(const QString& baseFolder, const QString& name)
 {
-    return baseFolder + QLatin1Char('/') + kPhotosFolder + QLatin1Char('/') + name + kPhotoExtension;
+    return FolderPath(baseFolder) + QLatin1Char('/') + name + kPhotoExtension;
+}
+
+QString PhotoFolder::FolderPath(const QString& baseFolder)
+{
+    return baseFolder + QLatin1Char('/') + kPhotosFolder;
 }

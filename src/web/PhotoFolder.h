@@ -11,9 +11,13 @@ public:
     explicit PhotoFolder(const QString& baseFolder);
 
     bool HasPhoto(const QString& name) const;
+    // A photo that is a symbolic link can appear or go with its target, elsewhere.
+    bool HasLinks() const { return hasLinks_; }
 
     static QString PhotoPath(const QString& baseFolder, const QString& name);
+    static QString FolderPath(const QString& baseFolder);  // without a trailing "/"
 
 private:
     QSet<QString> names_;  // of the files ending in ".jpg", without that ending
+    bool hasLinks_ = false;
 };

@@ -13,10 +13,13 @@ public:
     int Columns() const { return fcolumns; }
     // The text of the index-th asked column in the row.
     QStringView At(int row, int column) const;
+    // The workbook's ChangeCount when the texts were copied.
+    quint64 Changes() const { return fchanges; }
 
 private:
     friend class TZAF_workbook;
     int fcolumns = 0;
+    quint64 fchanges = 0;
     QString ftext;
     QList<qsizetype> fends;  // where each text ends in ftext, row by row
 };

@@ -89,6 +89,7 @@ bool TZAF_workbook::cellExists(int column, int row) const
 void TZAF_workbook::touch()
 {
     fwb.modified = Now();
+    ++fchanges;
 }
 
 bool TZAF_workbook::fail(const char* message) const
@@ -272,8 +273,9 @@ int TZAF_workbook::GetPage() const
 void TZAF_workbook::SetPage(int value)
 {
     DataLocker locker(&fwb.lock);
-    if (value >= 0 && value <= fwb.pages - 1) {
+    if (value >= 0 && value <= fwb.pages - 1 && value != fwb.currentpage) {
         fwb.currentpage = value;
+        ++fchanges;
     }
 }
 
@@ -418,6 +420,7 @@ bool TZAF_workbook::CopyRowTexts(const QList<int>& columns, TWBRowTexts& texts) 
         }
     }
     texts.fcolumns = int(columns.size());
+    texts.fchanges = fchanges;
     texts.ftext.clear();
     texts.ftext.reserve(total);
     texts.fends.clear();
@@ -432,6 +435,12 @@ bool TZAF_workbook::CopyRowTexts(const QList<int>& columns, TWBRowTexts& texts) 
         }
     }
     return allExist || rows == 0 || fail(WorkbookMessages::kIndexOutOfBounds);
+}
+
+quint64 TZAF_workbook::ChangeCount() const
+{
+    DataLocker locker(&fwb.lock);
+    return fchanges;
 }
 
 qint64 TZAF_workbook::GetCellAsInt(int AColumn, int ARow) const

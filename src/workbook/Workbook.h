@@ -89,7 +89,13 @@ public:
     double GetCellAsFloat(int AColumn, int ARow) const;
     // The texts of the given columns in every row, copied under one data lock. A column that
     // does not exist reads as empty cells and, when there are rows, fails as GetCellValue does.
+    // The copy also records ChangeCount at the moment it was taken.
     bool CopyRowTexts(const QList<int>& columns, TWBRowTexts& texts) const;
+
+    // Goes up with every change of what the current page shows: a cell, the row or column
+    // count, the order of rows, the current page, an opened file. Equal counts mean equal
+    // pages, so readers may keep what they built from the page until it moves.
+    quint64 ChangeCount() const;
 
     // The cursor; it is never kept inside the page, so it may point outside it.
     int Row() const;
@@ -205,6 +211,14 @@ private:
     bool saveVersion(const QString& filename, int cryptkey, WorkbookFormat format);
     bool openVersion(const QString& filename, int cryptkey, WorkbookFormat format);
 
+    // The last sort that succeeded, and the change count it left; the same sort again finds
+    // the page in order without comparing a row (a list page sorts on every request).
+    struct SortedBy {
+        int column = -1;
+        bool ascending = true;
+        quint64 atChange = 0;
+    };
+
     QString fversion;
     QRecursiveMutex fuserlock;
     mutable TWBWorkbook fwb;
@@ -215,4 +229,7 @@ private:
     mutable QRecursiveMutex funclock;
     std::atomic<bool> fallowriseexceptions{false};
     WriteDeviceSeam fsaveseam;
+    // Guarded by the data lock.
+    quint64 fchanges = 0;
+    SortedBy fsortedby;
 };

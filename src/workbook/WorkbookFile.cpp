@@ -59,6 +59,7 @@ bool TZAF_workbook::openVersion(const QString& filename, int cryptkey, WorkbookF
     const bool allowExceptions = fallowriseexceptions;
     const bool raises = current && allowExceptions;
     DataLocker locker(&fwb.lock);
+    ++fchanges;  // a failed read may have left part of the file behind
     try {
         std::optional<QByteArray> content = readDataFile(filename);
         if (!content) {

@@ -210,20 +210,27 @@ bool TZAF_workbook::SortByColumn(int AColumn, bool Ascending, bool AsDatetimeStr
     if (!sheet || AColumn < 0 || AColumn > sheet->columns - 1) {
         return fail(WorkbookMessages::kColumnOutOfBounds);
     }
+    // Date keys depend on the time zone's rules, so only text sorts are remembered.
+    const bool remembered = !AsDatetimeString && fsortedby.column == AColumn && fsortedby.ascending == Ascending
+                            && fsortedby.atChange == fchanges;
+    if (remembered) {
+        return true;
+    }
     const QList<int> order = stableRowOrder(sheet->cell[AColumn], Ascending, AsDatetimeString);
     bool inOrder = true;
     for (int position = 0; position < order.size() && inOrder; ++position) {
         inOrder = order[position] == position;
     }
-    if (inOrder) {
-        return true;  // nothing to exchange, so Modified stays as it is
+    if (!inOrder) {
+        std::vector<bool> placed(order.size());
+        for (auto& column : sheet->cell) {
+            std::fill(placed.begin(), placed.end(), false);
+            applyOrderInPlace(column, order, placed);
+        }
+        touch();
     }
-    std::vector<bool> placed(order.size());
-    for (auto& column : sheet->cell) {
-        std::fill(placed.begin(), placed.end(), false);
-        applyOrderInPlace(column, order, placed);
-    }
-    touch();
+    // With nothing to exchange, Modified stays as it is.
+    fsortedby = AsDatetimeString ? SortedBy{} : SortedBy{AColumn, Ascending, fchanges};
     return true;
 }
 

@@ -350,6 +350,26 @@ TEST_F(HttpServerTest, ReferencesCharactersLatin1CannotHold)
     EXPECT_EQ(response.header("Content-Length").toInt(), response.body.size());
 }
 
+TEST_F(HttpServerTest, BodyBytesGoOutAsTheyAreInABufferOfTheServer)
+{
+    // A handler that fills a server buffer with bytes; the text is ignored then.
+    action = [](TIdContext&, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+        response.ContentText = "ignored";
+        QByteArray body = response.ContentBuffer(100 * 1024);
+        body += request.Document == u"/big" ? QByteArray(100 * 1024, 'x') : QByteArray("K\xE4py &#8364;");
+        response.ContentBytes = std::move(body);
+    };
+    start();
+    for (int round = 0; round < 3; ++round) {
+        const HttpTestResponse big = get("/big");
+        EXPECT_EQ(big.header("Content-Length").toInt(), 100 * 1024);
+        EXPECT_EQ(big.body, QByteArray(100 * 1024, 'x'));
+        const HttpTestResponse small = get("/");
+        EXPECT_EQ(small.header("Content-Length"), "12");
+        EXPECT_EQ(small.body, "K\xE4py &#8364;");
+    }
+}
+
 TEST_F(HttpServerTest, EmptyPageHeadAndOtherMethods)
 {
     action = [](TIdContext&, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {

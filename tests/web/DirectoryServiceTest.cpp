@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "util/LocaleFormats.h"
 #include "util/LogFile.h"
 #include "util/Settings.h"
+#include "web/DirectoryListCache.h"
 #include "web/PageFrame.h"
 #include "workbook/Workbook.h"
 
@@ -284,6 +286,74 @@ TEST_F(DirectoryServiceTest, ListRowsWithAndWithoutEmailAndPhoto)
     setSwitches({false, true});
     EXPECT_EQ(Get(port_, "/").text(), page(columnHeaderRow("") + listRow(withAll, true, false)
                                            + listRow(bare, false, false) + message("2 names found")));
+}
+
+TEST_F(DirectoryServiceTest, ListPageShowsEachChangeOnTheVeryNextPage)
+{
+    Entry aho{"Aho Anna", "", "anna@example.org", "040 1", "050 1"};
+    Entry berg{"Berg Bo", "", "", "", "050 2"};
+    Entry cee{"Cee Cy", "", "", "1", ""};
+    addEntries({berg, aho});
+    const auto rowOf = [this](const QString& name) { return workbook_.IndexOfRow(0, name, false, 0, false); };
+    struct Shown {
+        const Entry* entry;
+        bool photo;
+    };
+    const auto listed = [](const std::vector<Shown>& rows, bool buttons) {
+        QString body = columnHeaderRow("");
+        for (const Shown& row : rows) {
+            body += listRow(*row.entry, row.photo, buttons);
+        }
+        return body + message(QString::number(rows.size()) + " names found");
+    };
+    EXPECT_EQ(Get(port_, "/").text(), page(listed({{&aho, false}, {&berg, false}}, true)));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<Shown> rows;
+        bool buttons;
+    };
+    const Step steps[] = {
+        {"a cell changed in the workbook",
+         [&] { aho.phone = "040 9"; workbook_.SetCellValue(3, rowOf("Aho Anna"), aho.phone); },
+         {{&aho, false}, {&berg, false}}, true},
+        {"an entry added by a request", [&] { PostForm(port_, "/", "newname=Cee+Cy&phone=1"); },
+         {{&aho, false}, {&berg, false}, {&cee, false}}, true},
+        {"a rename that sorts first",
+         [&] { cee.name = "Abe Cy"; workbook_.SetCellValue(0, rowOf("Cee Cy"), cee.name); },
+         {{&cee, false}, {&aho, false}, {&berg, false}}, true},
+        {"NoModify switched on", [&] { setSwitches({false, true}); },
+         {{&cee, false}, {&aho, false}, {&berg, false}}, false},
+        {"NoModify switched off", [&] { setSwitches({}); }, {{&cee, false}, {&aho, false}, {&berg, false}}, true},
+        {"a photo added outside", [&] { addPhoto("Berg Bo"); }, {{&cee, false}, {&aho, false}, {&berg, true}}, true},
+        {"the photo removed outside", [&] { QFile::remove(base_ + "/photos/Berg Bo.jpg"); },
+         {{&cee, false}, {&aho, false}, {&berg, false}}, true},
+        {"an entry deleted in the workbook", [&] { workbook_.DeleteRow(rowOf("Aho Anna")); },
+         {{&cee, false}, {&berg, false}}, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(Get(port_, "/").text(), page(listed(step.rows, step.buttons)));
+    }
+}
+
+TEST_F(DirectoryServiceTest, ChangeWhileAPageIsBuiltShowsUpOnTheNextPage)
+{
+    Entry aho{"Aho Anna", "", "", "040 1", ""};
+    addEntries({aho});
+    // Another request changes the entry after this page copied its rows.
+    std::atomic<int> pages = 0;
+    service_->ListCache().SetAfterCopyHook([&] {
+        if (pages++ == 0) {
+            TZAF_workbook::CallerLock lock(workbook_);
+            workbook_.SetCellValue(3, 0, QStringLiteral("040 2"));
+        }
+    });
+    EXPECT_EQ(Get(port_, "/").text(), page(columnHeaderRow("") + listRow(aho, false) + message("1 names found")));
+    aho.phone = "040 2";
+    EXPECT_EQ(Get(port_, "/").text(), page(columnHeaderRow("") + listRow(aho, false) + message("1 names found")));
 }
 
 TEST_F(DirectoryServiceTest, SortKeysAndTheDataFileInTheLastSortOrder)

@@ -29,6 +29,9 @@ TEST(HtmlEscape, EscapesMarkupQuotesAndCharactersOutsideLatin1)
     for (const EscapeCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(HtmlEscaped(c.value), c.escaped);
+        QByteArray bytes("x");
+        AppendHtmlEscaped(bytes, c.value);
+        EXPECT_EQ(bytes, "x" + c.escaped.toLatin1());
         EXPECT_EQ(HtmlEscapedPathPart(c.value), c.pathPart);
         EXPECT_EQ(HtmlEscapedQueryValue(c.value), c.queryValue);
     }

@@ -83,6 +83,36 @@ TEST(WorkbookSort, PageInOrderIsNotTouched)
     EXPECT_NE(workbook.Modified(), 1.0);
 }
 
+TEST(WorkbookSort, RepeatedSortSortsAgainAfterAnyChange)
+{
+    // Sorting the same column again is free until something moves; then it sorts for real.
+    TZAF_workbook workbook;
+    fillRows(workbook, rowsOfColumn0({"c", "a", "b"}));
+    ASSERT_TRUE(workbook.SortByColumn(0, true, false));
+    EXPECT_EQ(columnTexts(workbook, 0), QStringList({"a", "b", "c"}));
+
+    workbook.SetCellValue(0, 0, QStringLiteral("d"));
+    ASSERT_TRUE(workbook.SortByColumn(0, true, false));
+    EXPECT_EQ(columnTexts(workbook, 0), QStringList({"b", "c", "d"}));
+
+    ASSERT_TRUE(workbook.SortByColumn(0, false, false));
+    EXPECT_EQ(columnTexts(workbook, 0), QStringList({"d", "c", "b"}));
+
+    // Another column in between: equal keys of column 2 keep the order column 0 left.
+    fillRows(workbook, {{"b", "0", "x"}, {"a", "1", "x"}, {"c", "2", "w"}});
+    ASSERT_TRUE(workbook.SortByColumn(0, true, false));
+    ASSERT_TRUE(workbook.SortByColumn(2, true, false));
+    EXPECT_EQ(columnTexts(workbook, 1), QStringList({"2", "1", "0"}));
+    ASSERT_TRUE(workbook.SortByColumn(0, true, false));
+    EXPECT_EQ(columnTexts(workbook, 1), QStringList({"1", "0", "2"}));
+
+    // A refused sort remembers nothing.
+    EXPECT_FALSE(workbook.SortByColumn(workbook.GetColumns(), true, false));
+    workbook.SwapRows(0, 2);
+    ASSERT_TRUE(workbook.SortByColumn(0, true, false));
+    EXPECT_EQ(columnTexts(workbook, 0), QStringList({"a", "b", "c"}));
+}
+
 TEST(WorkbookSort, EqualsTheNestedLoopOnRandomPages)
 {
     const QStringList alphabet = {"", "a", "A", "b", "ab", "B", "a ", "\u00c5"};

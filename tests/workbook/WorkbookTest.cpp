@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include <QTemporaryDir>
+
 #include "util/DayDate.h"
 #include "WorkbookTestSupport.h"
 #include "workbook/WorkbookError.h"
@@ -360,6 +362,52 @@ TEST(WorkbookModel, OnlyChangesMarkTheWorkbookModified)
         c.action(workbook);
         EXPECT_EQ(workbook.Modified() != 1.0, c.marks);
     }
+}
+
+TEST(WorkbookModel, ChangeCountMovesWithEveryChangeReadersCanSee)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TZAF_workbook&)> action;
+        bool changes;
+    };
+    const std::vector<Case> cases = {
+        {"cell write", [](TZAF_workbook& w) { w.SetCellValue(1, 1, QStringLiteral("x")); }, true},
+        {"same text written again", [](TZAF_workbook& w) { w.SetCellValue(0, 0, QStringLiteral("b")); }, true},
+        {"row count", [](TZAF_workbook& w) { w.SetRows(3); }, true},
+        {"column count", [](TZAF_workbook& w) { w.SetColumns(4); }, true},
+        {"row deleted", [](TZAF_workbook& w) { w.DeleteRow(0); }, true},
+        {"rows swapped", [](TZAF_workbook& w) { w.SwapRows(0, 1); }, true},
+        {"row cleared", [](TZAF_workbook& w) { w.ClearRow(1, QString()); }, true},
+        {"sort that moves rows", [](TZAF_workbook& w) { w.SortByColumn(0, true, false); }, true},
+        {"other page shown", [](TZAF_workbook& w) { w.SetPages(2); w.SetModified(1.0); }, true},
+        {"text import", [](TZAF_workbook& w) { w.ImportCSVText(QStringLiteral("p;q\r\n"), u';'); }, true},
+        {"sort of a page in order", [](TZAF_workbook& w) { w.SortByColumn(1, true, false); }, false},
+        {"same page shown", [](TZAF_workbook& w) { w.SetPage(0); }, false},
+        {"reads and copies", [](TZAF_workbook& w) { TWBRowTexts t; w.CopyRowTexts({0, 1}, t); w.GetCellAsString(0, 0); }, false},
+        {"refused write", [](TZAF_workbook& w) { w.SetCellValue(0, 9, QStringLiteral("x")); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TZAF_workbook workbook;
+        fillRows(workbook, {{"b", "1"}, {"a", "2"}});
+        const quint64 before = workbook.ChangeCount();
+        c.action(workbook);
+        EXPECT_EQ(workbook.ChangeCount() != before, c.changes);
+    }
+
+    // Opening a file replaces the page, whatever it holds.
+    QTemporaryDir dir;
+    TZAF_workbook workbook;
+    ASSERT_TRUE(workbook.SaveWorkbook(dir.filePath("same.zwb")));
+    const quint64 before = workbook.ChangeCount();
+    ASSERT_TRUE(workbook.OpenWorkbook(dir.filePath("same.zwb")));
+    EXPECT_NE(workbook.ChangeCount(), before);
+
+    // A copy carries the count it was taken at.
+    TWBRowTexts texts;
+    workbook.CopyRowTexts({0}, texts);
+    EXPECT_EQ(texts.Changes(), workbook.ChangeCount());
 }
 
 TEST(WorkbookModel, CallersLockIsReentrantAndExcludesOtherCallers)
