@@ -105,7 +105,9 @@ bool HttpRequestReader::takeLine(Span& line, HttpReadStatus& tooLong)
     const qsizetype feed = buffer_.indexOf('\n', scanFrom_);
     if (feed < 0) {
         scanFrom_ = buffer_.size();
-        if (unread() > limits_.MaxLineBytes || (inHead && scanFrom_ > limits_.MaxHeadBytes)) {
+        // A carriage return at the end may be the line's end arriving ahead of its line feed.
+        const qsizetype lineSoFar = unread() - (buffer_.endsWith('\r') ? 1 : 0);
+        if (lineSoFar > limits_.MaxLineBytes || (inHead && scanFrom_ > limits_.MaxHeadBytes)) {
             tooLong = HttpReadStatus::BadRequest;
         }
         return false;

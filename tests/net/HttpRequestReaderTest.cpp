@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "RequestCases.h"
+
 namespace {
 
 struct ReadResult
@@ -109,34 +111,29 @@ TEST(HttpRequestReader, AsksForContinueOnlyBeforeTheBodyArrives)
               HttpReadStatus::Complete);
 }
 
-TEST(HttpRequestReader, LimitsAnsweredBeforeTheRestArrives)
+// Each shared case whole and in pieces of every size, as the good requests above.
+TEST(HttpRequestReader, SameVerdictOnEachRequestCaseWhateverThePieces)
 {
-    THttpServerLimits limits;
-    limits.MaxBodyBytes = 4;
-    limits.MaxLineBytes = 32;
-    limits.MaxHeaderLines = 2;
-    limits.MaxHeadBytes = 64;
-    const struct
-    {
-        const char* name;
-        QByteArray bytes;
-        HttpReadStatus status;
-    } cases[] = {
-        {"length over the limit, body not sent", "POST / HTTP/1.0\r\nContent-Length: 5\r\n\r\n", HttpReadStatus::PayloadTooLarge},
-        {"chunk over the limit", "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n", HttpReadStatus::PayloadTooLarge},
-        {"line without end over the limit", "GET /" + QByteArray(40, 'a'), HttpReadStatus::BadRequest},
-        {"head over its limit, each line within", "GET / HTTP/1.0\r\nA: " + QByteArray(25, 'a') + "\r\nB: " + QByteArray(25, 'b') + "\r\n\r\n", HttpReadStatus::BadRequest},
-        {"head over its limit in an unfinished line", "GET / HTTP/1.0\r\nA: " + QByteArray(25, 'a') + "\r\nB: " + QByteArray(25, 'b'), HttpReadStatus::BadRequest},
-        {"header lines over the count", "GET / HTTP/1.0\r\nA: 1\r\nB: 2\r\nC: 3\r\n", HttpReadStatus::Drop},
-        {"trailer lines over the count",
-         "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nA: 1\r\nB: 2\r\nC: 3\r\n", HttpReadStatus::Drop},
-        {"chunk data without its line end", "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab\r\n", HttpReadStatus::BadRequest},
-        {"two different lengths", "POST / HTTP/1.0\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", HttpReadStatus::BadRequest},
-    };
-    for (const auto& row : cases) {
+    const THttpServerLimits limits = requestCaseLimits();
+    for (const RequestCase& row : requestCases()) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(readInPieces(row.bytes, row.bytes.size(), limits).status, row.status);
+        EXPECT_EQ(readInPieces(row.request, row.request.size(), limits).status, row.status);
+        if (row.wholeOnly) {
+            continue;
+        }
+        for (qsizetype pieceSize = 1; pieceSize < row.request.size(); ++pieceSize) {
+            ASSERT_EQ(readInPieces(row.request, pieceSize, limits).status, row.status) << "pieces of " << pieceSize;
+        }
     }
+}
+
+// Peers may send up to 1025 header lines; the 1026th closes the connection.
+TEST(HttpRequestReader, DefaultLimitsTakeUpTo1025HeaderLines)
+{
+    const QByteArray most = requestWithHeaderLines(1025);
+    const QByteArray tooMany = requestWithHeaderLines(1026);
+    EXPECT_EQ(readInPieces(most, most.size()).status, HttpReadStatus::Complete);
+    EXPECT_EQ(readInPieces(tooMany, tooMany.size()).status, HttpReadStatus::Drop);
 }
 
 } // namespace

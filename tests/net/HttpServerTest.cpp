@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "HttpTestClient.h"
+#include "RequestCases.h"
 #include "net/HttpClock.h"
 #include "net/HttpDate.h"
 
@@ -243,64 +244,23 @@ TEST_F(HttpServerTest, MethodOverrideAndCommand)
     EXPECT_EQ(seen()[1].command, "HEAD");
 }
 
-struct FailureCase
+// The server's answer to each shared case; the reader's verdicts are checked in its own tests.
+TEST_F(HttpServerTest, AnswersEachRequestCase)
 {
-    const char* name;
-    QByteArray request;
-    int status;   // 0: closed without an answer
-};
-
-QByteArray withHeaderLines(int count)
-{
-    QByteArray request = "GET / HTTP/1.1\r\nHost: x\r\n";
-    for (int i = 1; i < count; ++i) {
-        request += "X-Line-" + QByteArray::number(i) + ": v\r\n";
-    }
-    return request + "\r\n";
-}
-
-TEST_F(HttpServerTest, AnswersMalformedRequestsItself)
-{
-    start();
-    const FailureCase cases[] = {
-        {"request line without a blank", "GARBAGE\r\nHost: x\r\n\r\n", 0},
-        {"1026 header lines", withHeaderLines(1026), 0},
-        {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", 400},
-        {"unknown transfer coding", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\nabc", 400},
-        {"bad chunk size", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
-        {"bad Content-Length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1x\r\n\r\n", 400},
-        {"body without length", "POST / HTTP/1.1\r\nHost: x\r\n\r\nnewname=A", 411},
-        {"Expect other than 100-continue", "POST / HTTP/1.1\r\nHost: x\r\nExpect: 200-ok\r\nContent-Length: 1\r\n\r\n", 417},
-        {"Authorization other than Basic", "GET / HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer abc\r\n\r\n", 0},
-    };
-    for (const FailureCase& row : cases) {
+    start(requestCaseLimits());
+    qsizetype taken = 0;
+    for (const RequestCase& row : requestCases()) {
         SCOPED_TRACE(row.name);
         const HttpTestResponse response = RawExchange(port, row.request);
-        EXPECT_EQ(response.answered, row.status != 0);
-        EXPECT_EQ(response.status, row.status);
-        if (response.answered) {
+        EXPECT_EQ(response.answered, row.answer != 0);
+        EXPECT_EQ(response.status, row.answer);
+        if (row.answer != 200 && response.answered) {
             EXPECT_EQ(response.header("Content-Length"), "0");
             EXPECT_EQ(response.body, "");
         }
+        taken += row.answer == 200 ? 1 : 0;
     }
-    EXPECT_EQ(seen().size(), 0);
-}
-
-TEST_F(HttpServerTest, AcceptsWhatTheFailuresBorderOn)
-{
-    start();
-    const FailureCase cases[] = {
-        {"1025 header lines", withHeaderLines(1025), 200},
-        {"HTTP/1.0 without Host", "GET / HTTP/1.0\r\n\r\n", 200},
-        {"identity coding with length", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: identity\r\nContent-Length: 2\r\n\r\nab", 200},
-        {"Basic authorization", "GET / HTTP/1.1\r\nHost: x\r\nAuthorization: Basic dTpw\r\n\r\n", 200},
-        {"Content-Length 0", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 200},
-    };
-    for (const FailureCase& row : cases) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(RawExchange(port, row.request).status, row.status);
-    }
-    EXPECT_EQ(seen().size(), std::size(cases));
+    EXPECT_EQ(seen().size(), taken);
 }
 
 TEST_F(HttpServerTest, SendsContinueBeforeReadingTheBody)
@@ -736,29 +696,6 @@ TEST_F(HttpServerTest, IdleConnectionsDoNotBlockOthers)
     EXPECT_EQ(get("/").status, 200);
     for (auto& connection : idle) {
         EXPECT_TRUE(connection->connected());
-    }
-}
-
-TEST_F(HttpServerTest, LimitsAreEnforcedWithTheirAnswers)
-{
-    THttpServerLimits limits;
-    limits.MaxBodyBytes = 10;
-    limits.MaxLineBytes = 64;
-    start(limits);
-    const QByteArray longTarget = "/" + QByteArray(80, 'a');
-    const FailureCase cases[] = {
-        {"body at the limit", post("/", "text/plain", QByteArray(10, 'b')), 200},
-        {"body over the limit", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 11\r\n\r\nbbbb", 413},
-        {"chunked body over the limit",
-         "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n8\r\n12345678\r\n8\r\n12345678\r\n0\r\n\r\n", 413},
-        {"request line over the limit", "GET " + longTarget + " HTTP/1.1\r\nHost: x\r\n\r\n", 400},
-        {"header line over the limit", "GET / HTTP/1.1\r\nHost: x\r\nX-Long: " + QByteArray(70, 'h') + "\r\n\r\n", 400},
-        {"header line at the limit", "GET / HTTP/1.1\r\nHost: x\r\nX-Long: " + QByteArray(56, 'h') + "\r\n\r\n", 200},
-    };
-    for (const FailureCase& row : cases) {
-        SCOPED_TRACE(row.name);
-        const HttpTestResponse response = RawExchange(port, row.request);
-        EXPECT_EQ(response.status, row.status);
     }
 }
 
