@@ -106,31 +106,45 @@ TEST_F(LogFileTest, PropertiesIgnoreANegativeLimitAndStampMidnightWithTheDateOnl
     EXPECT_EQ(seen, QStringLiteral("plain"));
 }
 
-TEST_F(LogFileTest, WithoutALimitEachLineIsAppendedAtOnce)
+// Without a limit each line goes to the file at once, after what it held, in its encoding.
+TEST_F(LogFileTest, LinesAreAppendedAtOnceInTheFilesEncoding)
 {
-    writeFile(fPath, "earlier line\r\n");
-    fLog.SetFilename(fPath);
-    fLog.Add("K\u00e4py \u20ac");
-    EXPECT_EQ(readFile(fPath), QByteArray("earlier line\r\n") + QByteArray("2026-12-11 10:00:01> K\xe4py \x80\r\n"));
-    fLog.Add("second");
-    EXPECT_EQ(readFile(fPath), "earlier line\r\n" + QByteArray("2026-12-11 10:00:01> K\xe4py \x80\r\n") + stamped(2, "second"));
-    EXPECT_EQ(fLog.LineCount(), 3);
+    const struct
+    {
+        const char* name;
+        QByteArray before;
+        QStringList texts;
+        QByteArray after;
+        int lineCount;
+    } cases[] = {
+        {"Windows-1252 after earlier lines", "earlier line\r\n", {"K\u00e4py \u20ac", "second"},
+         "earlier line\r\n" + QByteArray("2026-12-11 10:00:01> K\xe4py \x80\r\n") + stamped(2, "second"), 3},
+        {"a file ending inside a line gets its line end first", "unfinished", {"next"},
+         "unfinished\r\n" + stamped(1, "next"), 2},
+        {"a byte-order mark keeps UTF-8", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", {"\u00e9t\u00e9"},
+         "\xEF\xBB\xBF" "caf\xC3\xA9\r\n" + QByteArray("2026-12-11 10:00:01> \xC3\xA9t\xC3\xA9\r\n"), 2},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        writeFile(fPath, row.before);
+        QDateTime now = fNow;
+        TZAF_LogFile log;
+        log.SetClock([&now] { return now = now.addSecs(1); });
+        log.SetFilename(fPath);
+        for (const QString& text : row.texts) {
+            log.Add(text);
+        }
+        EXPECT_EQ(readFile(fPath), row.after);
+        EXPECT_EQ(log.LineCount(), row.lineCount);
+    }
 }
 
-TEST_F(LogFileTest, AFileEndingInsideALineGetsItsLineEndFirst)
-{
-    writeFile(fPath, "unfinished");
-    fLog.SetFilename(fPath);
-    fLog.Add("next");
-    EXPECT_EQ(readFile(fPath), "unfinished\r\n" + stamped(1, "next"));
-}
-
-TEST_F(LogFileTest, AFileWithAByteOrderMarkKeepsItsEncoding)
+// Once a limit is set, the file is rewritten from the kept lines, still with its mark.
+TEST_F(LogFileTest, ARewrittenFileKeepsItsByteOrderMark)
 {
     writeFile(fPath, "\xEF\xBB\xBF" "caf\xC3\xA9\r\n");
     fLog.SetFilename(fPath);
     fLog.Add("\u00e9t\u00e9");
-    EXPECT_EQ(readFile(fPath), "\xEF\xBB\xBF" "caf\xC3\xA9\r\n" + QByteArray("2026-12-11 10:00:01> \xC3\xA9t\xC3\xA9\r\n"));
     fLog.SetMaxLines(1);
     fLog.Add("\u00e0 bient\u00f4t");
     fLog.Save();
