@@ -2,6 +2,7 @@
 
 #include "util/WholeFile.h"
 #include "util/Windows1252.h"
+#include "web/EntryColumns.h"
 #include "workbook/Workbook.h"
 
 namespace {
@@ -57,9 +58,9 @@ CsvExportResult ExportDirectoryToCsv(TZAF_workbook& workbook, const QString& csv
         const int rows = workbook.GetRows();
         for (int row = 0; row < rows; ++row) {
             CsvEntry entry;
-            workbook.GetCellValue(CsvColumns::Name, row, entry.name);
-            workbook.GetCellValue(CsvColumns::Phone, row, entry.phone);
-            workbook.GetCellValue(CsvColumns::Mobile, row, entry.mobile);
+            workbook.GetCellValue(kNameColumn, row, entry.name);
+            workbook.GetCellValue(kPhoneColumn, row, entry.phone);
+            workbook.GetCellValue(kMobileColumn, row, entry.mobile);
             entries.append(entry);
         }
     }

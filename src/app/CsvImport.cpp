@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include "util/Windows1252.h"
+#include "web/EntryColumns.h"
 #include "workbook/Workbook.h"
 
 namespace {
@@ -111,9 +112,9 @@ CsvImportResult ImportDirectoryFromCsv(TZAF_workbook& workbook, const QString& c
         for (const CsvEntry& entry : entries) {
             workbook.SetRows(workbook.GetRows() + 1);
             const int row = workbook.GetRows() - 1;
-            workbook.SetCellValue(CsvColumns::Name, row, entry.name);
-            workbook.SetCellValue(CsvColumns::Phone, row, entry.phone);
-            workbook.SetCellValue(CsvColumns::Mobile, row, entry.mobile);
+            workbook.SetCellValue(kNameColumn, row, entry.name);
+            workbook.SetCellValue(kPhoneColumn, row, entry.phone);
+            workbook.SetCellValue(kMobileColumn, row, entry.mobile);
         }
         result.saved = workbook.SaveWorkbook(QString());
     }

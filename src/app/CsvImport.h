@@ -26,13 +26,6 @@ CsvImportResult ImportDirectoryFromCsv(TZAF_workbook& workbook, const QString& c
 // lines end at CR LF, LF or CR, and a final line end opens no further line.
 QStringList DecodeCsvLines(const QByteArray& bytes);
 
-// The columns of an entry that a line fills; every other column of an imported row is empty.
-namespace CsvColumns {
-constexpr int Name = 0;
-constexpr int Phone = 3;
-constexpr int Mobile = 4;
-}  // namespace CsvColumns
-
 struct CsvEntry {
     QString name;
     QString phone;

@@ -11,6 +11,7 @@
 #include "util/ShellFiles.h"
 #include "util/TextUtils.h"
 #include "web/DirectoryService.h"
+#include "web/EntryColumns.h"
 #include "workbook/Workbook.h"
 
 namespace {
@@ -23,9 +24,8 @@ const QString LogNewDataFile = QStringLiteral("New corvale file created");
 const QString LogServerStarted = QStringLiteral("Corvale server started on port ");
 const QString LogServerNotStarted = QStringLiteral("Error starting corvale server on port ");
 
-// A new data file has one page of ten columns and no rows.
+// A new data file has one page of entry columns and no rows.
 constexpr int DataFilePages = 1;
-constexpr int DataFileColumns = 10;
 constexpr int PortBits = 0xFFFF;
 
 }  // namespace
@@ -135,7 +135,7 @@ bool TServerHost::openOrCreateDataFile()
         return workbook_->OpenWorkbook(dataPath, 0);
     }
     workbook_->SetPages(DataFilePages);
-    workbook_->SetColumns(DataFileColumns);
+    workbook_->SetColumns(kEntryColumnCount);
     workbook_->SetRows(0);
     const bool saved = workbook_->SaveWorkbook(dataPath, 0);
     log_->Add(LogNewDataFile, false);

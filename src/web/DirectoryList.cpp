@@ -5,13 +5,12 @@
 #include "util/Settings.h"
 #include "util/TextUtils.h"
 #include "web/DirectoryListCache.h"
+#include "web/EntryColumns.h"
 #include "web/HtmlEscape.h"
 #include "web/PageFragments.h"
 #include "web/PageFrame.h"
 
 namespace {
-
-enum EntryColumn { kNameColumn = 0, kEmailColumn = 2, kPhoneColumn = 3, kGsmColumn = 4 };
 
 // Room for the column header row and the count after the rows, so the page grows once.
 constexpr qsizetype kBytesAroundRows = 4096;
@@ -85,7 +84,7 @@ int SortColumnForKey(const QString& sortKey)
         return kPhoneColumn;
     }
     if (sortKey == QLatin1String("gsm")) {
-        return kGsmColumn;
+        return kMobileColumn;
     }
     return kNameColumn;
 }

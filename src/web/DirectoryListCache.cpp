@@ -4,13 +4,12 @@
 #include <QMutexLocker>
 
 #include "util/TextUtils.h"
+#include "web/EntryColumns.h"
 #include "web/HtmlEscape.h"
 #include "web/PhotoFolder.h"
 #include "workbook/Workbook.h"
 
 namespace {
-
-enum EntryColumn { kNameColumn = 0, kTitleColumn = 1, kEmailColumn = 2, kPhoneColumn = 3, kGsmColumn = 4 };
 
 constexpr char kCellStart[] = "<td bgcolor=#ffffff><font face=\"verdana\" size=2 color=#000000>";
 constexpr char kCellEnd[] = "</td>";
@@ -29,7 +28,7 @@ using Cells = QStringView[5];
 bool sameCells(const DirectoryListCache::Entry& entry, const Cells& cells)
 {
     return entry.name == cells[kNameColumn] && entry.title == cells[kTitleColumn] && entry.email == cells[kEmailColumn]
-        && entry.phone == cells[kPhoneColumn] && entry.gsm == cells[kGsmColumn];
+        && entry.phone == cells[kPhoneColumn] && entry.gsm == cells[kMobileColumn];
 }
 
 std::shared_ptr<const DirectoryListCache::Entry> renderEntry(const Cells& cells)
@@ -39,7 +38,7 @@ std::shared_ptr<const DirectoryListCache::Entry> renderEntry(const Cells& cells)
     entry->title = cells[kTitleColumn].toString();
     entry->email = cells[kEmailColumn].toString();
     entry->phone = cells[kPhoneColumn].toString();
-    entry->gsm = cells[kGsmColumn].toString();
+    entry->gsm = cells[kMobileColumn].toString();
     entry->foldedName = LowerCaseNordic(entry->name);
     entry->foldedTitle = LowerCaseNordic(entry->title);
     entry->foldedEmail = LowerCaseNordic(entry->email);
@@ -64,7 +63,7 @@ std::shared_ptr<const DirectoryListCache::Entry> renderEntry(const Cells& cells)
     bytes += HtmlEscapedPathPart(cells[kNameColumn]).toLatin1();  // escaped: nothing above Latin-1
     bytes += kPhotoEnd;
     entry->photoEnd = bytes.size();
-    for (int column : {kPhoneColumn, kGsmColumn}) {
+    for (int column : {kPhoneColumn, kMobileColumn}) {
         bytes += kCellStart;
         AppendHtmlEscaped(bytes, cells[column]);
         bytes += kCellEnd;
@@ -99,7 +98,7 @@ std::shared_ptr<const DirectoryListCache::Rows> DirectoryListCache::SortedRows(T
                 return rows_;
             }
         }
-        workbook.CopyRowTexts({kNameColumn, kTitleColumn, kEmailColumn, kPhoneColumn, kGsmColumn}, texts);
+        workbook.CopyRowTexts({kNameColumn, kTitleColumn, kEmailColumn, kPhoneColumn, kMobileColumn}, texts);
     }
     if (afterCopy_) {
         afterCopy_();
@@ -132,7 +131,7 @@ std::shared_ptr<const DirectoryListCache::Rows> DirectoryListCache::rowsFrom(con
     rows->entries.reserve(texts.Rows());
     for (int r = 0; r < texts.Rows(); ++r) {
         const Cells cells = {texts.At(r, kNameColumn), texts.At(r, kTitleColumn), texts.At(r, kEmailColumn),
-                             texts.At(r, kPhoneColumn), texts.At(r, kGsmColumn)};
+                             texts.At(r, kPhoneColumn), texts.At(r, kMobileColumn)};
         qsizetype found = -1;
         if (next < qsizetype(known.size()) && sameCells(*known[next], cells)) {
             found = next;

@@ -4,24 +4,13 @@
 
 #include "util/Settings.h"
 #include "util/TextUtils.h"
+#include "web/EntryColumns.h"
 #include "web/HtmlEscape.h"
 #include "web/PageFragments.h"
 #include "web/PhotoFolder.h"
 #include "workbook/Workbook.h"
 
 namespace {
-
-enum EntryColumn {
-    kNameColumn = 0,
-    kTitleColumn = 1,
-    kEmailColumn = 2,
-    kPhoneColumn = 3,
-    kGsmColumn = 4,
-    kFirstZeroColumn = 5,
-    kPasswordColumn = 6,
-    kNotesColumn = 7,
-    kSecondZeroColumn = 8,
-};
 
 constexpr int kSaveFailedStatus = 500;
 
@@ -57,7 +46,7 @@ void writeFields(TZAF_workbook& workbook, int row, const EntryFields& fields)
     workbook.SetCellValue(kTitleColumn, row, fields.title);
     workbook.SetCellValue(kEmailColumn, row, fields.email);
     workbook.SetCellValue(kPhoneColumn, row, fields.phone);
-    workbook.SetCellValue(kGsmColumn, row, fields.gsm);
+    workbook.SetCellValue(kMobileColumn, row, fields.gsm);
     workbook.SetCellValue(kPasswordColumn, row, fields.password);
     workbook.SetCellValue(kNotesColumn, row, fields.notes);
 }
@@ -246,7 +235,7 @@ MaintenancePage ModifyForm(const MaintenanceRequest& request)
             title = request.workbook.GetCellAsString(kTitleColumn, row);
             email = request.workbook.GetCellAsString(kEmailColumn, row);
             phone = request.workbook.GetCellAsString(kPhoneColumn, row);
-            gsm = request.workbook.GetCellAsString(kGsmColumn, row);
+            gsm = request.workbook.GetCellAsString(kMobileColumn, row);
             notes = request.workbook.GetCellAsString(kNotesColumn, row);
         }
     }
