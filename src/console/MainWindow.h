@@ -66,7 +66,7 @@ public:
     TZAF_trayicon& TrayIcon() { return *ZAF_trayicon1; }
     int ActiveIconIndex() const { return FActiveIconIndex; }
 
-    // Handlers.
+    // The handlers of the window's controls and timer, public so tests run them as a click would.
     void Timer1Timer();
     void ZAF_trayicon1Click();
     void ZAF_logfile1Log(TZAF_LogFile& Sender, QString& Txt);

@@ -10,7 +10,9 @@ struct THttpServerLimits
     static constexpr int DefaultMaxLineBytes = 16 * 1024;
     static constexpr int DefaultMaxHeadBytes = 32 * 1024;
     static constexpr qint64 DefaultSpoolBodyAfterBytes = 1024 * 1024;
-    static constexpr int DefaultMaxHeaderLines = 1025;   // one more than the header line count
+    // 1025, not 1024: the configured count of 1024 was always checked one line late, so
+    // clients may send 1025 header lines; the 1026th ends the connection.
+    static constexpr int DefaultMaxHeaderLines = 1025;
     static constexpr int DefaultIdleTimeoutMs = 30 * 1000;
     static constexpr int DefaultHandlerThreads = 4;
     static constexpr int DefaultMaxOpenConnections = 4096;

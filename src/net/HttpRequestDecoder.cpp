@@ -155,6 +155,8 @@ QString DecodeDocumentPath(QByteArrayView rawPath)
     if (stripped == "*") {
         return QStringLiteral("*");
     }
+    // Links written on Windows separate folders with "\" and work as they always did. Only the
+    // last segment loses a "#" and what follows, so a folder whose name holds "#" is still found.
     QByteArray path = stripped.toByteArray();
     path.replace('\\', '/');
     const qsizetype lastSlash = path.lastIndexOf('/');

@@ -6,9 +6,10 @@
 
 class TZAF_workbook;
 
-// The six branches that add, show, change and delete entries. Each holds the workbook's
-// callers' lock from its look-up to its save, so concurrent requests never lose an entry or
-// change the wrong row; log lines and settings are read outside that lock.
+// The six branches that add, show, change and delete entries. Each branch that looks an entry up
+// holds the workbook's callers' lock from the look-up until it has read the row, or changed it
+// and saved, so concurrent requests never lose an entry or change the wrong row; log lines and
+// settings are read outside that lock.
 
 struct MaintenanceRequest {
     TZAF_workbook& workbook;

@@ -32,7 +32,7 @@ public:
     explicit TZAF_workbook(QObject* owner = nullptr);
     ~TZAF_workbook() override;
 
-    // Properties.
+    // Each GetX is X under the second name callers know it by.
     QString Version() const;
     void SetVersion(const QString& value);  // ignored
     QString Document() const;
@@ -70,12 +70,11 @@ public:
     bool GetAllowExceptions() const { return fallowriseexceptions; }
     void SetAllowExceptions(bool value) { fallowriseexceptions = value; }
 
-    // Clearing.
     bool ClearRow(int ARowIndex, const QString& AZeroContent);
     bool ClearPage(int pageindex);  // any page, not only the current one
     void ClearAllPages();
 
-    // Cells by position.
+    // Cells by column and row, both from 0, on the current page.
     bool SetCellValue(int column, int row, const QString& value);
     bool SetCellValue(int column, int row, qint32 value);
     bool SetCellValue(int column, int row, qint64 value);
@@ -135,7 +134,6 @@ public:
         TZAF_workbook& fworkbook;
     };
 
-    // Row operations.
     bool SwapCells(int FromCol, int FromRow, int ToCol, int ToRow);
     bool SwapRows(int ARow1, int ARow2);
     bool MoveRowToEnd(int AIndex);
