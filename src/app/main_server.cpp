@@ -19,6 +19,7 @@
 #include "app/CsvExport.h"
 #include "app/CsvImport.h"
 #include "app/DataFolderLock.h"
+#include "app/LogLineWriter.h"
 #include "app/LogViewLine.h"
 #include "app/ServerHost.h"
 #include "util/BuildVersion.h"
@@ -197,8 +198,12 @@ int main(int argc, char** argv)
         return ExitFailure;
     }
 
+    // Declared before the host, so it outlives every line the host and its server log.
+    LogLineWriter logWriter(STDOUT_FILENO);
     TServerHost host(baseFolder, dataFolder);
-    host.Log().OnLog = printLogLine;
+    // Under the log's lock, so the lines reach the writer in the log's order; the write itself
+    // happens on the writer's thread, off the request's path.
+    host.Log().OnLog = [&logWriter](TZAF_LogFile&, QString& Txt) { logWriter.Post(Txt); };
 
     QSocketNotifier stopNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);

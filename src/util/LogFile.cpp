@@ -27,7 +27,7 @@ bool lockExclusively(QFile& file)
 }  // namespace
 
 TZAF_LogFile::TZAF_LogFile()
-    : fClock([] { return QDateTime::currentDateTime(); })
+    : fClock([] { return QDateTime::currentDateTimeUtc(); })  // local time only where a line shows it
 {
 }
 
@@ -65,11 +65,12 @@ void TZAF_LogFile::Add(const QString& TexttoLog, bool AUpdateIfAlreadyExists)
     }
 
     const QDateTime now = fClock();
-    ALastTime = dayNumberFromDateTime(now);
+    ALastTime = now;
     const bool sameAsLast = txt == ALastMessage;
     ALastMessage = txt;
-    if (AAddTimeStamp) {
-        txt = TimeStampedText(now, txt);
+    // The stamped line goes only to the file and to AfterLog; without either nobody sees it.
+    if (AAddTimeStamp && (AFileStream || AfterLog)) {
+        txt = TimeStampedText(now.toLocalTime(), txt);
     }
     const bool unwrittenBefore = FModiFied;
     FModiFied = true;
@@ -129,7 +130,7 @@ QString TZAF_LogFile::LastMessage()
 double TZAF_LogFile::LastTime()
 {
     Locker locker(&ALock);
-    return ALastTime;
+    return ALastTime.isValid() ? dayNumberFromDateTime(ALastTime) : 0;
 }
 
 bool TZAF_LogFile::LogFileOpen()
@@ -162,7 +163,7 @@ void TZAF_LogFile::Clear(bool ADeleteFileIfExists)
     if (!AFilename.isEmpty() && QFileInfo::exists(AFilename)) {
         QFile::remove(AFilename);
     }
-    ALastTime = 0;
+    ALastTime = QDateTime();
     ALastMessage.clear();
     ALastLoggedLength = 0;
     fLastMessageInFile = false;
@@ -271,7 +272,7 @@ void TZAF_LogFile::Trim()
                     QFile::remove(newName);
                 }
                 AFilename = newName;
-                ALastTime = 0;
+                ALastTime = QDateTime();
                 ALastMessage.clear();
                 ALastLoggedLength = 0;
                 fLastMessageInFile = false;

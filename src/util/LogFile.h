@@ -93,7 +93,7 @@ private:
     std::unique_ptr<QFile> AFileStream;
     bool AAddTimeStamp = true;
     int AMaxLines = 0;
-    double ALastTime = 0;
+    QDateTime ALastTime;  // invalid for none
     QString ALastMessage;
     qint64 ALastLoggedLength = 0;
     bool FModiFied = false;

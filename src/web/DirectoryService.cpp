@@ -52,7 +52,7 @@ TDirectoryService::TDirectoryService(TZAF_workbook& workbook, TZAF_LogFile& log,
       log_(log),
       baseFolder_(WithoutTrailingSlash(baseFolder)),
       dataFilePath_(dataFilePath),
-      now_([] { return QDateTime::currentDateTime(); }),
+      now_([] { return QDateTime::currentDateTimeUtc(); }),  // shown in local time
       listCache_(std::make_unique<DirectoryListCache>(baseFolder_))
 {
 }
@@ -62,6 +62,24 @@ TDirectoryService::~TDirectoryService() = default;
 void TDirectoryService::SetClock(std::function<QDateTime()> now)
 {
     now_ = std::move(now);
+}
+
+QString TDirectoryService::pageDateText()
+{
+    constexpr qint64 msecsPerSecond = 1000;
+    const QDateTime now = now_();
+    const qint64 msecs = now.toMSecsSinceEpoch();
+    // Only an instant on a whole second can be midnight, whose line is the date alone.
+    if (msecs % msecsPerSecond == 0) {
+        return PageDateText(now.toLocalTime());
+    }
+    const qint64 second = msecs / msecsPerSecond;
+    QMutexLocker lock(&dateMutex_);
+    if (second != dateSecond_) {
+        dateText_ = PageDateText(now.toLocalTime());
+        dateSecond_ = second;
+    }
+    return dateText_;
 }
 
 void TDirectoryService::IdHTTPServer1CommandGet(TIdContext* AContext, TIdHTTPRequestInfo* ARequestInfo,
@@ -84,7 +102,7 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
     const auto present = [&request](const char* name) { return !request.Param(QString::fromLatin1(name)).isEmpty(); };
     const auto answer = [&](const QString& body, int status) {
         setStatus(response, status);
-        response.ContentText = BuildPageHeader(request.Param(u"searchfor"), GetLogoPicture(), now_()) + body
+        response.ContentText = BuildPageHeader(request.Param(u"searchfor"), GetLogoPicture(), now_().toLocalTime()) + body
             + BuildPageFooter();
     };
     // Changes must come from our own pages; the answer when they do not.
@@ -155,14 +173,14 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
     if (request.Document == QLatin1String("/about")) {
         logEvent(QStringLiteral("> about"));
         QByteArray page = response.ContentBuffer(kSmallPageBytes);
-        AppendPageHeader(page, searchFor, GetLogoPicture(), now_());
+        AppendPageHeader(page, searchFor, GetLogoPicture(), pageDateText());
         page += AboutPageBodyBytes();
         AppendPageFooter(page);
         response.ContentBytes = std::move(page);
         return;
     }
     QByteArray header;
-    AppendPageHeader(header, searchFor, GetLogoPicture(), now_());
+    AppendPageHeader(header, searchFor, GetLogoPicture(), pageDateText());
     response.ContentBytes =
         DirectoryListPage(header, workbook_, *listCache_, searchFor, request.Param(u"sortby"), logEvent,
                           [&response](qsizetype bytes) { return response.ContentBuffer(bytes); });

@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QMutex>
+
 #include <functional>
+#include <limits>
 #include <memory>
 
 class DirectoryListCache;
@@ -53,11 +56,16 @@ public:
 
 private:
     void dispatch(TIdContext& context, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response);
+    QString pageDateText();
 
     TZAF_workbook& workbook_;
     TZAF_LogFile& log_;
     QString baseFolder_;
     QString dataFilePath_;
     std::function<QDateTime()> now_;
+    // The date line of the second last shown: it changes once a second, requests come by the thousand.
+    QMutex dateMutex_;
+    qint64 dateSecond_ = std::numeric_limits<qint64>::min();
+    QString dateText_;
     std::unique_ptr<DirectoryListCache> listCache_;
 };

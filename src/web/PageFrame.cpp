@@ -61,13 +61,13 @@ QString PageDateText(const QDateTime& now)
     return date + QLatin1Char(' ') + formatLongTime(now.time());
 }
 
-void AppendPageHeader(QByteArray& page, const QString& searchFor, const QString& logoPicture, const QDateTime& now)
+void AppendPageHeader(QByteArray& page, const QString& searchFor, const QString& logoPicture, const QString& dateText)
 {
     page += kHeaderStart;
     appendTitleCell(page, logoPicture);
     page += "<br>";
     page += kTextFont;
-    AppendHtmlEscaped(page, PageDateText(now));
+    AppendHtmlEscaped(page, dateText);
     page += "</td></tr>";
     page += kSeparatorRow;
     page += kSearchFormStart;
@@ -88,7 +88,7 @@ void AppendPageFooter(QByteArray& page)
 QString BuildPageHeader(const QString& searchFor, const QString& logoPicture, const QDateTime& now)
 {
     QByteArray page;
-    AppendPageHeader(page, searchFor, logoPicture, now);
+    AppendPageHeader(page, searchFor, logoPicture, PageDateText(now));
     return QString::fromLatin1(page);
 }
 

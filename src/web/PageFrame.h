@@ -9,7 +9,8 @@
 
 // searchFor: the request's "searchfor" value as received, shown in the search box;
 // logoPicture: the logo setting, a full path; the image is shown only when that file exists.
-void AppendPageHeader(QByteArray& page, const QString& searchFor, const QString& logoPicture, const QDateTime& now);
+// dateText: the date line, PageDateText of the moment.
+void AppendPageHeader(QByteArray& page, const QString& searchFor, const QString& logoPicture, const QString& dateText);
 void AppendPageFooter(QByteArray& page);
 QString BuildPageHeader(const QString& searchFor, const QString& logoPicture, const QDateTime& now);
 QString BuildPageFooter();
