@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "util/BuildVersion.h"
+
 namespace {
 
 const QString HelpOption = QStringLiteral("--help");
@@ -92,4 +94,30 @@ QString CommandLineOptionsText(CommandLineActions actions)
         "  --help             show this text and exit\n"
         "  --version          show the version and exit\n");
     return text;
+}
+
+void PrintTo(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
+    std::fflush(stream);
+}
+
+std::optional<int> AnswerWithoutRunning(const CommandLine& commandLine, const QString& programName,
+                                        const QString& usage)
+{
+    if (!commandLine.error.isEmpty()) {
+        PrintTo(stderr, QStringLiteral("%1: %2\n").arg(programName, commandLine.error));
+        PrintTo(stderr, usage);
+        return ExitUsage;
+    }
+    if (commandLine.action == CommandLine::Action::Help) {
+        PrintTo(stdout, usage);
+        return ExitOk;
+    }
+    if (commandLine.action == CommandLine::Action::Version) {
+        PrintTo(stdout, QStringLiteral("%1 %2\n").arg(programName, BuildVersion::current().text()));
+        return ExitOk;
+    }
+    return std::nullopt;
 }

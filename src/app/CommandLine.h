@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdio>
+#include <optional>
+
 #include <QString>
 #include <QStringList>
 
@@ -23,3 +26,17 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineActions ac
 
 // The lines of --help that describe the options, for the actions the executable offers.
 QString CommandLineOptionsText(CommandLineActions actions);
+
+// Exit statuses of both executables.
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailure = 1;
+inline constexpr int ExitUsage = 2;
+
+// Writes the text in the locale's encoding and flushes at once, so it is never held back behind
+// what another thread prints.
+void PrintTo(FILE* stream, const QString& text);
+
+// Answers arguments that ask for help or the version, or cannot be used (the error, then the
+// usage, on standard error): the exit status then; no value when the program goes on.
+std::optional<int> AnswerWithoutRunning(const CommandLine& commandLine, const QString& programName,
+                                        const QString& usage);

@@ -22,7 +22,6 @@
 #include "app/LogLineWriter.h"
 #include "app/LogViewLine.h"
 #include "app/ServerHost.h"
-#include "util/BuildVersion.h"
 #include "util/LogFile.h"
 #include "workbook/Workbook.h"
 
@@ -30,10 +29,6 @@ namespace {
 
 const QString ApplicationTitle = QStringLiteral("Corvale");
 const QString ProgramName = QStringLiteral("corvale-server");
-
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 QString usageText()
 {
@@ -49,17 +44,10 @@ QString usageText()
              CommandLineOptionsText(CommandLineActions::ServeImportExport));
 }
 
-void printTo(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
-    std::fflush(stream);
-}
-
 // Runs on whichever thread logs, under the log's lock, so lines never interleave.
 void printLogLine(TZAF_LogFile&, QString& Txt)
 {
-    printTo(stdout, LogViewLine(Txt) + QLatin1Char('\n'));
+    PrintTo(stdout, LogViewLine(Txt) + QLatin1Char('\n'));
 }
 
 // Replaces the directory as the console's Import does, with the same log line.
@@ -69,7 +57,7 @@ int importDirectory(const QString& csvPath, const QString& baseFolder, const QSt
     // changes nothing at all.
     QFile csv(csvPath);
     if (!csv.open(QIODevice::ReadOnly)) {
-        printTo(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), csv.errorString()));
+        PrintTo(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), csv.errorString()));
         return ExitFailure;
     }
     csv.close();
@@ -77,18 +65,18 @@ int importDirectory(const QString& csvPath, const QString& baseFolder, const QSt
     TServerHost host(baseFolder, dataFolder);
     host.Log().OnLog = printLogLine;
     if (!host.OpenDataFile()) {
-        printTo(stderr, QStringLiteral("%1: the data file %2 cannot be read or written; nothing was imported\n")
+        PrintTo(stderr, QStringLiteral("%1: the data file %2 cannot be read or written; nothing was imported\n")
                             .arg(ProgramName, QDir::toNativeSeparators(host.DataFilePath())));
         return ExitFailure;
     }
     const CsvImportResult result =
         ImportDirectoryFromCsv(host.Workbook(), csvPath, [&host](const QString& line) { host.Log().Add(line, false); });
     if (!result.imported) {
-        printTo(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), result.error));
+        PrintTo(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), result.error));
         return ExitFailure;
     }
     if (!result.saved) {
-        printTo(stderr, QStringLiteral("%1: the imported directory could not be saved to %2\n")
+        PrintTo(stderr, QStringLiteral("%1: the imported directory could not be saved to %2\n")
                             .arg(ProgramName, QDir::toNativeSeparators(host.DataFilePath())));
         return ExitFailure;
     }
@@ -101,21 +89,21 @@ int exportDirectory(const QString& csvPath, const QString& baseFolder, const QSt
     TServerHost host(baseFolder, dataFolder);
     const QString dataPath = host.DataFilePath();
     if (!QFileInfo::exists(dataPath)) {
-        printTo(stderr, QStringLiteral("%1: there is no data file %2 yet; nothing was exported\n")
+        PrintTo(stderr, QStringLiteral("%1: there is no data file %2 yet; nothing was exported\n")
                             .arg(ProgramName, QDir::toNativeSeparators(dataPath)));
         return ExitFailure;
     }
     if (!host.Workbook().OpenWorkbook(dataPath, 0)) {
-        printTo(stderr, QStringLiteral("%1: the data file %2 cannot be read; nothing was exported\n")
+        PrintTo(stderr, QStringLiteral("%1: the data file %2 cannot be read; nothing was exported\n")
                             .arg(ProgramName, QDir::toNativeSeparators(dataPath)));
         return ExitFailure;
     }
     const CsvExportResult result = ExportDirectoryToCsv(host.Workbook(), csvPath);
     if (!result.written) {
-        printTo(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), result.error));
+        PrintTo(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), result.error));
         return ExitFailure;
     }
-    printTo(stdout, QStringLiteral("%1 entries exported to %2\n").arg(result.entries).arg(QDir::toNativeSeparators(csvPath)));
+    PrintTo(stdout, QStringLiteral("%1 entries exported to %2\n").arg(result.entries).arg(QDir::toNativeSeparators(csvPath)));
     return ExitOk;
 }
 
@@ -149,21 +137,11 @@ int main(int argc, char** argv)
 
     const CommandLine commandLine =
         ParseCommandLine(QCoreApplication::arguments().mid(1), CommandLineActions::ServeImportExport);
-    if (!commandLine.error.isEmpty()) {
-        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, commandLine.error));
-        printTo(stderr, usageText());
-        return ExitUsage;
-    }
-    if (commandLine.action == CommandLine::Action::Help) {
-        printTo(stdout, usageText());
-        return ExitOk;
-    }
-    if (commandLine.action == CommandLine::Action::Version) {
-        printTo(stdout, QStringLiteral("%1 %2\n").arg(ProgramName, BuildVersion::current().text()));
-        return ExitOk;
+    if (const std::optional<int> status = AnswerWithoutRunning(commandLine, ProgramName, usageText())) {
+        return *status;
     }
     if (!installStopSignals()) {
-        printTo(stderr, QStringLiteral("%1: cannot watch for stop signals\n").arg(ProgramName));
+        PrintTo(stderr, QStringLiteral("%1: cannot watch for stop signals\n").arg(ProgramName));
         return ExitFailure;
     }
 
@@ -173,7 +151,7 @@ int main(int argc, char** argv)
 
     QString folderError;
     if (!CheckBaseFolder(baseFolder, dataFolder, folderError)) {
-        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, folderError));
+        PrintTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, folderError));
         return ExitFailure;
     }
 
@@ -181,7 +159,7 @@ int main(int argc, char** argv)
     // a second instance on the same data folder stops here, having changed nothing.
     DataFolderLock dataFolderLock;
     if (!dataFolderLock.Acquire(dataFolder)) {
-        printTo(stderr, QStringLiteral("%1: %2\n%3\n")
+        PrintTo(stderr, QStringLiteral("%1: %2\n%3\n")
                             .arg(ProgramName, dataFolderLock.FailureText(), QDir::toNativeSeparators(dataFolder)));
         return ExitFailure;
     }
@@ -194,7 +172,7 @@ int main(int argc, char** argv)
     }
 
     if (!PrepareBaseFolder(baseFolder, dataFolder, executableFolder, folderError)) {
-        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, folderError));
+        PrintTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, folderError));
         return ExitFailure;
     }
 
@@ -212,7 +190,7 @@ int main(int argc, char** argv)
         host.FormCreate();
     } catch (const std::exception& error) {
         // Start-up ends at the failed step; the server was not started.
-        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, QString::fromLocal8Bit(error.what())));
+        PrintTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, QString::fromLocal8Bit(error.what())));
     }
     // Without a window nobody would see that nothing is served: a service manager must see the
     // failure, so the server shuts down in order and reports it in the exit status.
@@ -223,7 +201,7 @@ int main(int argc, char** argv)
 
     QString error;
     if (!host.FormDestroy(error)) {
-        printTo(stderr, error + QLatin1Char('\n'));
+        PrintTo(stderr, error + QLatin1Char('\n'));
         return ExitFailure;
     }
     return serving ? ExitOk : ExitFailure;

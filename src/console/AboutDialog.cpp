@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "console/DialogLook.h"
 #include "console/MainWindow.h"
 #include "controls/ZafLabel.h"
 #include "update/AboutVersion.h"
@@ -11,8 +12,6 @@
 namespace {
 
 const QString DialogCaption = QStringLiteral("About");
-const QString FontFamily = QStringLiteral("Tahoma");  // the nearest installed font stands in
-constexpr int FontPixels = 11;
 constexpr int TitlePixels = 24;
 constexpr int TitleTop = 2;
 constexpr int TitleHeight = 34;
@@ -26,20 +25,12 @@ Tf_about::Tf_about(QWidget* owner, QString executablePath)
       Label1(new QLabel(this)),
       fexecutablepath(executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(executablePath))
 {
-    setWindowTitle(DialogCaption);
-    setFixedSize(ClientWidth, ClientHeight);
-    QFont font(FontFamily);
-    font.setPixelSize(FontPixels);
-    setFont(font);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::WindowText, Qt::black);
-    setPalette(white);
-    setAutoFillBackground(true);
+    SetUpDialogLook(*this, DialogCaption, QSize(ClientWidth, ClientHeight));
+    QPalette black = palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    setPalette(black);
 
-    QFont titleFont(FontFamily);
-    titleFont.setPixelSize(TitlePixels);
-    ZAF_label1->setFont(titleFont);
+    ZAF_label1->setFont(DialogFont(TitlePixels));
     ZAF_label1->SetCaption(TF_Corvale_Main::ApplicationTitle);
     ZAF_label1->SetShadowColor(QColor(192, 192, 192));
     ZAF_label1->SetAlignment(Qt::AlignHCenter | Qt::AlignVCenter);

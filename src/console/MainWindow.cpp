@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/AutostartEntry.h"
+#include "app/CommandLine.h"
 #include "app/CsvImport.h"
 #include "app/LogViewLine.h"
 #include "app/ServerHost.h"
@@ -87,9 +88,7 @@ constexpr QSize InitialSize(780, 420);
 
 void printToStandardOutput(const QString& line)
 {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+    PrintTo(stdout, line + QLatin1Char('\n'));
 }
 
 // Stores a switch under the settings lock; a request reads it under the same lock.

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "console/ConsolePrompts.h"
+#include "console/DialogLook.h"
 #include "console/MainWindow.h"
 #include "controls/ZafGrButton.h"
 #include "controls/ZafMemo.h"
@@ -22,8 +23,6 @@ const QString InformationCaption = QStringLiteral("Information");
 const QString ConfirmCaption = QStringLiteral("Confirm");
 const QString StartFailedText = QStringLiteral("The installer could not be started:\n");
 
-const QString FontFamily = QStringLiteral("Tahoma");  // the nearest installed font stands in
-constexpr int FontPixels = 11;
 constexpr int BarHeight = 25;
 constexpr int BarFontPixels = 16;
 constexpr int BarBorderWidth = 2;
@@ -50,18 +49,9 @@ TF_Update::TF_Update(QWidget* owner, ConsolePrompts& prompts, const UpdateSettin
       fstartprogram(StartDetachedProgram),
       fquitapplication(queueQuit)
 {
-    setWindowTitle(DialogCaption);
-    setFixedSize(ClientWidth, ClientHeight);
-    QFont font(FontFamily);
-    font.setPixelSize(FontPixels);
-    setFont(font);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    SetUpDialogLook(*this, DialogCaption, QSize(ClientWidth, ClientHeight));
 
-    QFont barFont(FontFamily);
-    barFont.setPixelSize(BarFontPixels);
+    QFont barFont = DialogFont(BarFontPixels);
     barFont.setBold(true);
     ZAF_progressbar1->setFont(barFont);
     ZAF_progressbar1->SetFontColor(Qt::white);

@@ -17,15 +17,10 @@
 #include "console/StopSignals.h"
 #include "console/UpdateDialog.h"
 #include "console/ZafTrayIcon.h"
-#include "util/BuildVersion.h"
 
 namespace {
 
 const QString ProgramName = QStringLiteral("corvale");
-
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 QString usageText()
 {
@@ -42,17 +37,10 @@ QString usageText()
              CommandLineOptionsText(CommandLineActions::ServeOnly));
 }
 
-void printTo(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
-    std::fflush(stream);
-}
-
 // Why the console cannot start: on standard error, and in a box where someone can see one.
 void reportFailure(ConsolePrompts& prompts, const QString& text)
 {
-    printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, text));
+    PrintTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, text));
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         prompts.ShowMessage(nullptr, TF_Corvale_Main::ApplicationTitle, text, ConsolePrompts::BoxIcon::Error);
     }
@@ -75,18 +63,8 @@ int main(int argc, char** argv)
 
     const CommandLine commandLine =
         ParseCommandLine(QCoreApplication::arguments().mid(1), CommandLineActions::ServeOnly);
-    if (!commandLine.error.isEmpty()) {
-        printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, commandLine.error));
-        printTo(stderr, usageText());
-        return ExitUsage;
-    }
-    if (commandLine.action == CommandLine::Action::Help) {
-        printTo(stdout, usageText());
-        return ExitOk;
-    }
-    if (commandLine.action == CommandLine::Action::Version) {
-        printTo(stdout, QStringLiteral("%1 %2\n").arg(ProgramName, BuildVersion::current().text()));
-        return ExitOk;
+    if (const std::optional<int> status = AnswerWithoutRunning(commandLine, ProgramName, usageText())) {
+        return *status;
     }
 
     WidgetPrompts prompts;
@@ -112,7 +90,7 @@ int main(int argc, char** argv)
 
     StopSignals stopSignals;
     if (!stopSignals.Install()) {
-        printTo(stderr, QStringLiteral("%1: cannot watch for stop signals\n").arg(ProgramName));
+        PrintTo(stderr, QStringLiteral("%1: cannot watch for stop signals\n").arg(ProgramName));
         return ExitFailure;
     }
 
@@ -139,7 +117,7 @@ int main(int argc, char** argv)
     if (!window.FormDestroy(error)) {
         // Whoever closed the window hears of it; a logout or service manager must not wait for a box.
         if (stoppedBySignal) {
-            printTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, error));
+            PrintTo(stderr, QStringLiteral("%1: %2\n").arg(ProgramName, error));
         } else {
             reportFailure(prompts, error);
         }
