@@ -147,6 +147,7 @@ protected:
             settings.build = RunningBuild;
             dialog = std::make_unique<TF_Update>(nullptr, prompts, settings);
             dialog->Run().Client().SetReadTimeout(TestReadTimeoutMs);
+            dialog->Run().Client().SetClock(server.Clock());
             dialog->SetProgramStarter([this](const QString& path) {
                 started << path;
                 return startSucceeds;

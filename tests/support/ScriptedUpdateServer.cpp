@@ -5,6 +5,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cerrno>
+#include <chrono>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int PollMs = 20;
@@ -38,6 +46,18 @@ QStringList ReadRequestLines(QTcpSocket& socket, const std::atomic<bool>& stoppi
         lines << QString();
     }
     return lines;
+}
+
+// Until the client's end has acknowledged every byte sent, so they wait in its buffer.
+void WaitUntilDelivered(QTcpSocket& socket)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int unacknowledged = 0;
+    while (::ioctl(int(socket.socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 &&
+           waited.elapsed() < RequestWaitMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void WaitForClientToLeave(QTcpSocket& socket, const std::atomic<bool>& stopping)
@@ -93,6 +113,41 @@ ScriptedUpdateServer::~ScriptedUpdateServer()
 {
     stopping_ = true;
     thread_.join();
+    KeepSilentOn(-1);
+}
+
+quint32 ScriptedUpdateServer::SilenceClock::TickCount()
+{
+    constexpr quint32 LongerThanAnyTimeOutMs = 1000000;
+    return server_.SilentWithClient() ? (now_ += LongerThanAnyTimeOutMs) : now_.load();
+}
+
+void ScriptedUpdateServer::SilenceClock::Sleep(quint32 milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// -1: the server is no longer silent on any connection.
+void ScriptedUpdateServer::KeepSilentOn(qintptr descriptor)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (silentDescriptor_ >= 0) {
+        ::close(silentDescriptor_);
+    }
+    silentDescriptor_ = descriptor >= 0 ? ::dup(int(descriptor)) : -1;
+}
+
+// The client has left once its end is closed; a connection it has just closed never counts,
+// as its next one may start reading before the server's thread has noticed.
+bool ScriptedUpdateServer::SilentWithClient() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (silentDescriptor_ < 0) {
+        return false;
+    }
+    char byte = 0;
+    const ssize_t peeked = ::recv(silentDescriptor_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked > 0 || (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
 void ScriptedUpdateServer::SetReply(const QString& command, const QString& argument, const ScriptedReply& reply)
@@ -142,7 +197,10 @@ void ScriptedUpdateServer::Serve(std::promise<quint16>& listening)
                 socket->waitForDisconnected(RequestWaitMs);
             }
         } else {
+            WaitUntilDelivered(*socket);
+            KeepSilentOn(socket->socketDescriptor());
             WaitForClientToLeave(*socket, stopping_);
+            KeepSilentOn(-1);
         }
     }
 }

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include "util/TickClock.h"
+
 // One scripted answer of the test update server.
 struct ScriptedReply {
     QByteArray bytes;          // sent as they stand
@@ -42,11 +44,29 @@ public:
     ScriptedUpdateServer& operator=(const ScriptedUpdateServer&) = delete;
 
     quint16 Port() const { return port_; }
+    // Time for the client's read time-out: it stands still while the server has something
+    // left to say, and runs far ahead once a reply has been delivered and the server keeps
+    // silent on a connection the client still holds. A silent server times the client out
+    // at once; a slow machine never does.
+    TickClock& Clock() { return clock_; }
     void SetReply(const QString& command, const QString& argument, const ScriptedReply& reply);
     QList<ReceivedRequest> Requests() const;
 
 private:
+    class SilenceClock final : public TickClock {
+    public:
+        explicit SilenceClock(const ScriptedUpdateServer& server) : server_(server) {}
+        quint32 TickCount() override;
+        void Sleep(quint32 milliseconds) override;
+
+    private:
+        const ScriptedUpdateServer& server_;
+        std::atomic<quint32> now_{0};
+    };
+
     void Serve(std::promise<quint16>& listening);
+    void KeepSilentOn(qintptr descriptor);
+    bool SilentWithClient() const;
     ScriptedReply ReplyFor(const ReceivedRequest& request) const;
 
     const QString expectedHeader_;
@@ -54,6 +74,8 @@ private:
     std::map<std::pair<QString, QString>, ScriptedReply> replies_;
     QList<ReceivedRequest> requests_;
     std::atomic<bool> stopping_{false};
+    int silentDescriptor_ = -1;   // a duplicate, so it stays valid whatever the socket does
+    SilenceClock clock_{*this};
     quint16 port_ = 0;
     std::thread thread_;
 };

@@ -32,6 +32,7 @@ protected:
         client.SetHost("127.0.0.1");
         client.SetPort(server.Port());
         client.SetReadTimeout(TestReadTimeoutMs);
+        client.SetClock(server.Clock());
         folder = dir.path() + "/downloads";
         QDir().mkpath(folder);
     }

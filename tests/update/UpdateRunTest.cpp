@@ -126,6 +126,7 @@ protected:
             settings.build = RunningBuild;
             run = std::make_unique<UpdateRun>(window, settings);
             run->Client().SetReadTimeout(TestReadTimeoutMs);
+            run->Client().SetClock(server.Clock());
         }
         return *run;
     }
