@@ -29,6 +29,7 @@
 #include "controls/ZafProgressBar.h"
 #include "util/LocaleFormats.h"
 #include "util/TextUtils.h"
+#include "util/TickClock.h"
 
 namespace {
 
@@ -40,6 +41,18 @@ constexpr qint32 RunningBuild = 57;
 constexpr int TestReadTimeoutMs = 1000;
 constexpr int WaitMs = 20000;  // generous: the suite runs on a busy machine
 const QString StaleLine = QStringLiteral("stale line");
+
+// Time that stands still until the test lets it run far ahead.
+class HeldClock final : public TickClock {
+public:
+    quint32 TickCount() override { return released_ ? (now_ += 1000000) : now_.load(); }
+    void Sleep(quint32 milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+    void Release() { released_ = true; }
+
+private:
+    std::atomic<bool> released_{false};
+    std::atomic<quint32> now_{0};
+};
 
 // Answers the dialog's boxes from a script and records what they showed.
 class ScriptedPrompts final : public ConsolePrompts {
@@ -521,8 +534,8 @@ TEST_F(UpdateDialogTest, ServerAnswersWhileARunWaitsOnASilentUpdateServer)
     settings.updateHost = "127.0.0.1";
     settings.updatePort = server.Port();
     TF_Update update(&console, prompts, settings);
-    constexpr int SilentServerWaitMs = 8000;
-    update.Run().Client().SetReadTimeout(SilentServerWaitMs);
+    HeldClock runClock;  // the run waits on the silent server until the page has come
+    update.Run().Client().SetClock(runClock);
     console.SetUpdateDialog(&update);
     std::optional<Clock::time_point> runGaveUp;
     prompts.onBox = [&] {
@@ -540,6 +553,7 @@ TEST_F(UpdateDialogTest, ServerAnswersWhileARunWaitsOnASilentUpdateServer)
         }
         page = GetFrontPage(httpPort);
         answered = Clock::now();
+        runClock.Release();
     });
     console.show();
     console.ZAF_grbutton3Click();  // the Update button: returns when the dialog is closed
