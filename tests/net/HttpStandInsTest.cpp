@@ -100,6 +100,8 @@ TEST(HttpStandIns, ThreadsStandByWhileNoHandlerCallBlocks)
     for (int i = 0; i < 3; ++i) {
         threads.emplace_back([&] { ++(standIns.mayPoll() ? passed : refused); });
     }
+    // One gets in however slowly the threads start; given time, no other follows.
+    EXPECT_TRUE(waitUntil([&] { return passed.load() > 0; }));
     QThread::msleep(SettleMs);
     EXPECT_EQ(passed.load(), 1);
 
