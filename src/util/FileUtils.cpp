@@ -1,5 +1,7 @@
 #include "util/FileUtils.h"
 
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -119,4 +121,10 @@ double FileTimeOf(const QString& path)
     const int evenSecond = time.second() - time.second() % kFileTimeResolutionSeconds;
     written.setTime(QTime(time.hour(), time.minute(), evenSecond));
     return dayNumberFromDateTime(written);
+}
+
+bool IsExistingFile(const QString& path)
+{
+    struct stat info = {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }

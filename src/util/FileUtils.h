@@ -36,3 +36,7 @@ QString ChangeExtension(const QString& fileName, const QString& extension);
 // The last-write time (day number, local time, whole even seconds) of the first file or folder
 // matching path, whose name part may hold "*" and "?"; 0 when nothing matches.
 double FileTimeOf(const QString& path);
+
+// Whether the path names a file, or a symbolic link to one (as QFileInfo::isFile says), with
+// one status call and nothing else: pages ask this on every request.
+bool IsExistingFile(const QString& path);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "util/FileUtils.h"
 #include "util/TextUtils.h"
 
 namespace {
@@ -35,10 +36,11 @@ QString LeafOfMappedPath(const QString& mappedPath)
 
 bool IsServableFile(const QString& baseFolder, const QString& mappedPath)
 {
-    const QFileInfo file(mappedPath);
-    if (!file.isFile()) {
+    // Most requests name no file: one status call settles them.
+    if (!IsExistingFile(mappedPath)) {
         return false;
     }
+    const QFileInfo file(mappedPath);
     const QString canonicalBase = QFileInfo(baseFolder).canonicalFilePath();
     const QString canonicalFile = file.canonicalFilePath();
     if (canonicalBase.isEmpty() || canonicalFile.isEmpty()) {

@@ -1,7 +1,6 @@
 #include "web/PageFrame.h"
 
-#include <QFileInfo>
-
+#include "util/FileUtils.h"
 #include "util/LocaleFormats.h"
 #include "web/HtmlEscape.h"
 #include "web/PageFragments.h"
@@ -38,14 +37,25 @@ QString logoFileName(const QString& logoPicture)
     return logoPicture.mid(logoPicture.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The logo's image tag, made again only when the setting changes.
+QByteArray logoImageTag(const QString& logoPicture)
+{
+    thread_local QString madeFor;
+    thread_local QByteArray tag;
+    if (tag.isNull() || madeFor != logoPicture) {
+        // Always addressed inside "/pictures/", whatever folder the setting names.
+        tag = "<img src=\"/pictures/" + HtmlEscapedPathPart(logoFileName(logoPicture)).toLatin1()  // escaped: all Latin-1
+            + "\" align=right>";
+        madeFor = logoPicture;
+    }
+    return tag;
+}
+
 void appendTitleCell(QByteArray& page, const QString& logoPicture)
 {
     page += kRowStart;
-    if (!logoPicture.isEmpty() && QFileInfo(logoPicture).isFile()) {
-        // Always addressed inside "/pictures/", whatever folder the setting names.
-        page += "<img src=\"/pictures/";
-        page += HtmlEscapedPathPart(logoFileName(logoPicture)).toLatin1();  // escaped: nothing above Latin-1
-        page += "\" align=right>";
+    if (IsExistingFile(logoPicture)) {
+        page += logoImageTag(logoPicture);
     }
     page += kTitleFont;
 }

@@ -28,6 +28,26 @@ private:
     QByteArray fOld;
 };
 
+TEST(FileUtils, ExistingFileMeansAFileOrALinkToOne)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("file"), "x");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QFile::link(dir.filePath("file"), dir.filePath("link")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("dangling")));
+    ASSERT_TRUE(QFile::link(dir.filePath("folder"), dir.filePath("folderlink")));
+    const std::pair<const char*, bool> cases[] = {
+        {"file", true},      {"link", true},     {"folder", false}, {"dangling", false},
+        {"folderlink", false}, {"missing", false}, {"file/", false},
+    };
+    for (const auto& [name, exists] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(IsExistingFile(dir.filePath(name)), exists);
+        EXPECT_EQ(IsExistingFile(dir.filePath(name)), QFileInfo(dir.filePath(name)).isFile());
+    }
+    EXPECT_FALSE(IsExistingFile(QString()));
+}
+
 }  // namespace
 
 TEST(ChangeExtension, ReplacesOnlyTheExtensionOfTheFileName)
