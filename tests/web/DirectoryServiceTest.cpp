@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <functional>
@@ -633,6 +635,65 @@ TEST_F(DirectoryServiceTest, ConcurrentAddsAreAllStoredOnce)
     const QStringList names = storedNames();
     EXPECT_EQ(names.size(), kClients * kAddsPerClient);
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), kClients * kAddsPerClient);
+}
+
+// Pages built beside adds, renames and re-sorts are each whole: their rows are one moment's rows,
+// in order, counted right; and the page after the last change shows every change.
+TEST_F(DirectoryServiceTest, PagesBesideChangesAreWholeAndTheNextOneIsCurrent)
+{
+    constexpr int kWriters = 3;
+    constexpr int kChangesEach = 15;
+    constexpr int kReaders = 3;
+    std::atomic<bool> writing = true;
+    std::atomic<int> badPages = 0;
+    const QRegularExpression nameField("name=\"name\" value=\"([^\"]*)\"");
+    const QRegularExpression count("(\\d+) names found");
+    const auto pageIsWhole = [&](const QString& body) {
+        QStringList names;
+        for (auto match = nameField.globalMatch(body); match.hasNext();) {
+            names.append(match.next().captured(1));
+        }
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted == names && count.match(body).captured(1).toInt() == names.size();
+    };
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int reader = 0; reader < kReaders; ++reader) {
+        threads.emplace_back(QThread::create([&] {
+            while (writing) {
+                if (!pageIsWhole(Get(port_, "/").text())) {
+                    ++badPages;
+                }
+            }
+        }));
+    }
+    for (int writer = 0; writer < kWriters; ++writer) {
+        threads.emplace_back(QThread::create([&, writer] {
+            for (int i = 0; i < kChangesEach; ++i) {
+                const QByteArray name = "W" + QByteArray::number(writer) + "+" + QByteArray::number(i);
+                PostForm(port_, "/", "newname=" + name + "&phone=" + QByteArray::number(100 - i));
+                if (i % 3 == 0) {
+                    PostForm(port_, "/", "modname=" + name + "&phone=1&gsm=renamed");
+                }
+            }
+        }));
+    }
+    for (auto& thread : threads) {
+        thread->start();
+    }
+    for (size_t t = kReaders; t < threads.size(); ++t) {
+        threads[t]->wait();
+    }
+    writing = false;
+    for (int reader = 0; reader < kReaders; ++reader) {
+        threads[reader]->wait();
+    }
+    EXPECT_EQ(badPages, 0);
+
+    const QString last = Get(port_, "/").text();
+    EXPECT_TRUE(pageIsWhole(last));
+    EXPECT_TRUE(last.contains(QString::number(kWriters * kChangesEach) + " names found"));
+    EXPECT_EQ(last.count("renamed</td>"), kWriters * ((kChangesEach + 2) / 3));
 }
 
 // List pages sort the rows in place; look-ups running beside them must still find every name.
