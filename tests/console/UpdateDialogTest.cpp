@@ -13,12 +13,12 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "RefusingLoopbackPort.h"
 #include "ScriptedUpdateServer.h"
 #include "TestFiles.h"
 #include "app/ServerHost.h"
@@ -426,11 +426,9 @@ TEST_F(UpdateDialogTest, RunsThatEndEarly)
 
 TEST_F(UpdateDialogTest, RefusedConnectionSaysFailedToConnect)
 {
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    const RefusingLoopbackPort refusing;
+    port = refusing.Port();
+    ASSERT_NE(port, 0);
     OpenAndWaitForRun();
     EXPECT_EQ(LogRows(), QStringList({QStringLiteral("Checking updates on 127.0.0.1:%1..").arg(port),
                                       "Failed to connect"}));

@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "RefusingLoopbackPort.h"
 #include "ScriptedUpdateServer.h"
 #include "TrashContents.h"
 #include "net/TcpLineClient.h"
@@ -150,13 +150,9 @@ TEST_F(UpdateRequestsTest, MissingRequestDataNeverConnects)
 
 TEST_F(UpdateRequestsTest, RefusedConnectionFailsTheDownload)
 {
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedPort = probe.serverPort();
-    }
-    client.SetPort(closedPort);
+    const RefusingLoopbackPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
+    client.SetPort(refusing.Port());
     EXPECT_FALSE(requests.DownloadFile(RemoteName, folder, false));
     EXPECT_FALSE(requests.DownloadFile(RemoteName, folder, true));
     EXPECT_EQ(statusLines, QStringList{"Failed to connect"});

@@ -9,10 +9,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "RefusingLoopbackPort.h"
 #include "ScriptedUpdateServer.h"
 #include "TrashContents.h"
 #include "update/UpdateWindow.h"
@@ -379,11 +379,9 @@ TEST_F(UpdateRunTest, ConnectionErrorsPassOutAndLeaveNothingStale)
 
 TEST_F(UpdateRunTest, RefusedConnectionEndsTheRun)
 {
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    const RefusingLoopbackPort refusing;
+    port = refusing.Port();
+    ASSERT_NE(port, 0);
     Run().FormActivate();
     EXPECT_EQ(window.rows, QStringList({QStringLiteral("Checking updates on 127.0.0.1:%1..").arg(port),
                                         "Failed to connect"}));
