@@ -27,6 +27,7 @@ void answerHandlerError(TIdHTTPResponseInfo& response, const QString& message)
     response.CharSet = QStringLiteral("ISO-8859-1");
     response.ContentText = message;
     response.ContentBytes = QByteArray();
+    response.SharedBody.reset();
 }
 
 } // namespace
@@ -87,6 +88,9 @@ void ServeRequest(HttpRawRequest&& raw, const TIdSocketHandle& binding,
         bytes.body = std::move(response.FileBody());
         bytes.file = std::move(response.FileStream());
         bytes.fileRemaining = bytes.file ? bodyLength : 0;
+    } else if (response.SharedBody) {
+        bytes.shared = std::move(response.SharedBody);
+        bodyLength = bytes.shared->Size();
     } else if (!response.ContentBytes.isNull()) {
         bytes.body = std::move(response.ContentBytes);
         bodyLength = bytes.body.size();
@@ -99,5 +103,6 @@ void ServeRequest(HttpRawRequest&& raw, const TIdSocketHandle& binding,
         bytes.body.clear();
         bytes.file.reset();
         bytes.fileRemaining = 0;
+        bytes.shared.reset();
     }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class HttpBufferPool;
+class HttpSharedBody;
 class QFile;
 class TIdContext;
 class TIdHTTPRequestInfo;
@@ -35,6 +36,7 @@ public:
     QString CharSet = QStringLiteral("ISO-8859-1");
     QString ContentText;              // the body; sent as ISO-8859-1, other characters as &#N;
     QByteArray ContentBytes;          // the body as bytes already; when not null, sent instead of ContentText
+    std::shared_ptr<const HttpSharedBody> SharedBody;  // when set, the body, sent instead of both
     QStringList CustomHeaders;        // extra header lines "Name: value", sent as they are
     QList<TIdHTTPCookie> Cookies;     // each sent as one "Set-Cookie" line
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMutexLocker>
 
+#include "net/HttpSharedBody.h"
 #include "util/TextUtils.h"
 #include "web/EntryColumns.h"
 #include "web/HtmlEscape.h"
@@ -184,15 +185,17 @@ std::shared_ptr<const DirectoryListCache::PhotoMarks> DirectoryListCache::Photos
     return marks;
 }
 
-QByteArray DirectoryListCache::KeptPage(const PageKey& key)
+DirectoryListCache::Page DirectoryListCache::KeptPage(const PageKey& key)
 {
     QMutexLocker cacheLock(&mutex_);
-    return pageKey_ == key ? page_ : QByteArray();
+    return pageKey_ == key ? page_ : Page();
 }
 
-void DirectoryListCache::KeepPage(const PageKey& key, const QByteArray& page)
+DirectoryListCache::Page DirectoryListCache::KeepPage(const PageKey& key, const QByteArray& bytes)
 {
+    const Page page{bytes, HttpSharedBody::Make(bytes)};
     QMutexLocker cacheLock(&mutex_);
     pageKey_ = key;
     page_ = page;
+    return page;
 }

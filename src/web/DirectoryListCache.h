@@ -11,6 +11,7 @@
 
 #include "web/PhotoFolderWatch.h"
 
+class HttpSharedBody;
 class PhotoFolder;
 class TWBRowTexts;
 class TZAF_workbook;
@@ -83,9 +84,17 @@ public:
     // Which of the rows have a photo in the folder as it is now.
     std::shared_ptr<const PhotoMarks> PhotosOf(const std::shared_ptr<const Rows>& rows);
 
-    // The last page kept, when it was made of the same; a null array otherwise.
-    QByteArray KeptPage(const PageKey& key);
-    void KeepPage(const PageKey& key, const QByteArray& page);
+    // A whole page: its bytes and, where the system has one, the in-memory file answers send
+    // it from.
+    struct Page {
+        QByteArray bytes;
+        std::shared_ptr<const HttpSharedBody> shared;
+    };
+
+    // The last page kept, when it was made of the same; a page with null bytes otherwise.
+    Page KeptPage(const PageKey& key);
+    // Keeps the page for the next requests and returns it as kept.
+    Page KeepPage(const PageKey& key, const QByteArray& bytes);
 
     // The size of the last list body, for a buffer that will not need to grow.
     qsizetype PageBytesHint() const { return lastPageBytes_.load(std::memory_order_relaxed); }
@@ -103,7 +112,7 @@ private:
     std::shared_ptr<const Rows> rows_;
     std::shared_ptr<const PhotoMarks> marks_;
     PageKey pageKey_;
-    QByteArray page_;
+    Page page_;
     std::function<void()> afterCopy_;
     std::atomic<qsizetype> lastPageBytes_{0};
 };
