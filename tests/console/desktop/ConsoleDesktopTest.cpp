@@ -132,9 +132,11 @@ class XServer {
 public:
     XServer()
     {
-        // The server writes its display number once it accepts connections.
+        // The server writes its display number once it accepts connections. It must not reset
+        // when its last client leaves: a tool that looks and goes would otherwise make a panel
+        // or console connecting at that moment fail to open the display.
         server_.setProgram("sh");
-        server_.setArguments({"-c", "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$0\"",
+        server_.setArguments({"-c", "exec Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>\"$0\"",
                               dir_.filePath("display")});
         server_.setStandardOutputFile(QProcess::nullDevice());
         server_.setStandardErrorFile(dir_.filePath("xvfb.log"));
