@@ -27,7 +27,9 @@ inline void FillShuffledPage(TZAF_workbook& workbook, int rows, unsigned seed)
     for (int row = 0; row < rows; ++row) {
         const int r = order[row];
         // Surname and first name repeat, so the name column has many equal keys.
-        workbook.SetCellValue(0, row, QString::fromUtf8(BenchSurnames[r % BenchSurnameCount]) + u' ' + QString::fromUtf8(BenchFirstNames[(r / BenchSurnameCount) % BenchFirstNameCount]));
+        workbook.SetCellValue(0, row,
+                              QString::fromUtf8(BenchSurnames[r % BenchSurnameCount]) + u' '
+                                  + QString::fromUtf8(BenchFirstNames[(r / BenchSurnameCount) % BenchFirstNameCount]));
         workbook.SetCellValue(1, row, QString(r % 3 ? "Engineer" : "Sales manager"));
         workbook.SetCellValue(2, row, QStringLiteral("person%1@example.org").arg(r));
         workbook.SetCellValue(3, row, QStringLiteral("040 %1").arg((r * 7919) % 1000000, 6, 10, QChar(u'0')));

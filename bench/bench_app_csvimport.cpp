@@ -27,7 +27,7 @@ QByteArray csvFile()
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

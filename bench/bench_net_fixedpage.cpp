@@ -28,7 +28,7 @@ void onSignal(int)
     [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -31,14 +31,12 @@
 
 namespace {
 
-const QByteArray LoadToolRequest =
-    "GET /page1024.html HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nConnection: close\r\n\r\n";
+const QByteArray LoadToolRequest = "GET /page1024.html HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nConnection: close\r\n\r\n";
 
 constexpr int RequestsPerMs = 1;
 
 // A clock that moves on with every request, with the server's cleaning pass once a second.
-class SessionClock
-{
+class SessionClock {
 public:
     // Fills `sessions` to the size it keeps from then on.
     explicit SessionClock(HttpSessionList& sessions) : sessions_(sessions)
@@ -76,8 +74,7 @@ HttpRawRequest readRequest(const THttpServerLimits& limits)
     return reader.takeRequest();
 }
 
-class RequestPathBench
-{
+class RequestPathBench {
 public:
     RequestPathBench(int requests, int rounds) : requests_(requests), rounds_(rounds)
     {
@@ -115,16 +112,18 @@ public:
     double decode()
     {
         std::vector<HttpRawRequest> raws;
-        return best([&] {
-            TIdHTTPRequestInfo request;
-            DecodeRequest(std::move(raws.back()), request);
-            raws.pop_back();
-        }, [&] {
-            raws.clear();
-            for (int i = 0; i < requests_; ++i) {
-                raws.push_back(readRequest(limits_));
-            }
-        });
+        return best(
+            [&] {
+                TIdHTTPRequestInfo request;
+                DecodeRequest(std::move(raws.back()), request);
+                raws.pop_back();
+            },
+            [&] {
+                raws.clear();
+                for (int i = 0; i < requests_; ++i) {
+                    raws.push_back(readRequest(limits_));
+                }
+            });
     }
 
     double session()
@@ -186,7 +185,7 @@ private:
     HttpBufferPool buffers_;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -200,15 +199,12 @@ int main(int argc, char** argv)
     parser.process(app);
 
     RequestPathBench bench(qMax(1, parser.value("requests").toInt()), qMax(1, parser.value("rounds").toInt()));
-    const struct
-    {
+    const struct {
         const char* name;
         double (RequestPathBench::*run)();
     } stages[] = {
-        {"path", &RequestPathBench::path},
-        {"reader", &RequestPathBench::reader},
-        {"decode", &RequestPathBench::decode},
-        {"session", &RequestPathBench::session},
+        {"path", &RequestPathBench::path},        {"reader", &RequestPathBench::reader},
+        {"decode", &RequestPathBench::decode},    {"session", &RequestPathBench::session},
         {"head+body", &RequestPathBench::answer},
     };
     const QString chosen = parser.value("stage");

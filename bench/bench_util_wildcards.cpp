@@ -36,7 +36,8 @@ int main()
         {"*a*a*a*a*a*a*a*b vs 2000 a", QStringLiteral("*a*a*a*a*a*a*a*b"), QString(2000, u'a')},
         {"smith* vs name", QStringLiteral("smith*"), QStringLiteral("Smith John")},
         {"*john vs name", QStringLiteral("*john"), QStringLiteral("Smith John")},
-        {"stars both sides, 100 chars each", QString(50, u'*') + QString(50, u'a'), QString(50, u'a') + QString(50, u'*')},
+        {"stars both sides, 100 chars each", QString(50, u'*') + QString(50, u'a'),
+         QString(50, u'a') + QString(50, u'*')},
     };
     for (const Workload& workload : workloads) {
         run(workload);

@@ -114,8 +114,8 @@ void measure(const char* name, int width, int height, const QString& folder)
 {
     const QByteArray jpeg = EncodeJpeg(photoLikeBitmap(width, height));
     const QString path = folder + QStringLiteral("/photo.jpg");
-    const QSize fitted = ScaledSizeByPercent(QSize(width, height),
-                                             FitPercent(QSize(width, height), kPhotoBoxWidth, kPhotoBoxHeight));
+    const QSize fitted =
+        ScaledSizeByPercent(QSize(width, height), FitPercent(QSize(width, height), kPhotoBoxWidth, kPhotoBoxHeight));
     // Like ResizePhoto, the floor writes its result over the file it read.
     const QByteArray floorOutput = QFile::encodeName(path);
     std::vector<double> floor;
@@ -155,11 +155,11 @@ void measure(const char* name, int width, int height, const QString& folder)
     std::printf("%s, %d x %d, %lld bytes\n", name, width, height, static_cast<long long>(jpeg.size()));
     std::printf("  in memory:   libjpeg floor %8.2f ms   decode, fit, encode %8.2f ms   ratio %.2f\n", floorMs,
                 inMemoryMs, inMemoryMs / floorMs);
-    std::printf("  with files:  libjpeg floor %8.2f ms   ResizePhoto         %8.2f ms   ratio %.2f\n",
-                floorFilesMs, resizeMs, resizeMs / floorFilesMs);
+    std::printf("  with files:  libjpeg floor %8.2f ms   ResizePhoto         %8.2f ms   ratio %.2f\n", floorFilesMs,
+                resizeMs, resizeMs / floorFilesMs);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

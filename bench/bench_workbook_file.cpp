@@ -43,8 +43,8 @@ void run(const QTemporaryDir& folder, int rows)
     for (int k = 0; k < kRepetitions; ++k) {
         opens.push_back(millisecondsOf([&] { opened = reader.OpenWorkbook(path) && opened; }));
     }
-    std::printf("%6d rows   save %7.2f ms   open %7.2f ms   file %8lld bytes%s\n", rows, median(saves),
-                median(opens), QFileInfo(path).size(), opened ? "" : "   OPEN FAILED");
+    std::printf("%6d rows   save %7.2f ms   open %7.2f ms   file %8lld bytes%s\n", rows, median(saves), median(opens),
+                QFileInfo(path).size(), opened ? "" : "   OPEN FAILED");
 }
 
 }  // namespace
@@ -57,8 +57,7 @@ int main()
         TZAF_workbook workbook;
         FillShuffledPage(workbook, 10000, 2);
         const long after = residentKib();
-        std::printf(" 10000 rows   resident memory of the workbook %ld KiB (process %ld KiB)\n", after - before,
-                    after);
+        std::printf(" 10000 rows   resident memory of the workbook %ld KiB (process %ld KiB)\n", after - before, after);
     }
     QTemporaryDir folder;
     for (int rows : {1000, 10000}) {

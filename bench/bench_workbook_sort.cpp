@@ -40,8 +40,8 @@ void run(int rows, int column, const char* columnName)
     workbook.SortByColumn(column, true, false);
     const bool same = columnsOf(workbook) == plain;
     const double random = median(randomTimes);
-    std::printf("%6d rows by %-5s random %9.3f ms   sorted %9.3f ms   nested loop %10.1f ms   ratio %8.0fx%s\n",
-                rows, columnName, random, median(sortedTimes), nestedLoop, nestedLoop / random,
+    std::printf("%6d rows by %-5s random %9.3f ms   sorted %9.3f ms   nested loop %10.1f ms   ratio %8.0fx%s\n", rows,
+                columnName, random, median(sortedTimes), nestedLoop, nestedLoop / random,
                 same ? "" : "   RESULTS DIFFER");
 }
 

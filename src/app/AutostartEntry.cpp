@@ -93,12 +93,13 @@ bool RunOnWinStartupSet(const QString& displayname, const QString& filename)
     if (!QDir().mkpath(AutostartFolder())) {
         return false;
     }
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Version=1.0\n"
-                                         "Name=%1\n"
-                                         "Exec=%2\n"
-                                         "Terminal=false\n")
+    const QString entry = QStringLiteral(
+                              "[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Version=1.0\n"
+                              "Name=%1\n"
+                              "Exec=%2\n"
+                              "Terminal=false\n")
                               .arg(OneLine(displayname), DesktopEntryExecValue(program.absoluteFilePath()));
     return replaceFile(path, entry.toUtf8(), {});
 }

@@ -38,8 +38,7 @@ bool IsInstalledCopy(const QString& executableFolder)
     return folder.dirName() == InstalledBinFolderName && QFileInfo(folder.filePath(InstalledShareFolder)).isDir();
 }
 
-QString ResolveBaseFolder(const QString& givenFolder, const QString& executableFolder,
-                          const QString& userDataFolder)
+QString ResolveBaseFolder(const QString& givenFolder, const QString& executableFolder, const QString& userDataFolder)
 {
     if (!givenFolder.isEmpty()) {
         return WithTrailingBackslash(QDir::cleanPath(QDir(givenFolder).absolutePath()));
@@ -77,8 +76,8 @@ bool CheckBaseFolder(const QString& baseFolder, const QString& dataFolder, QStri
     return true;
 }
 
-bool PrepareBaseFolder(const QString& baseFolder, const QString& dataFolder,
-                       const QString& executableFolder, QString& error)
+bool PrepareBaseFolder(const QString& baseFolder, const QString& dataFolder, const QString& executableFolder,
+                       QString& error)
 {
     if (!CheckBaseFolder(baseFolder, dataFolder, error)) {
         return false;
@@ -103,9 +102,9 @@ bool PrepareBaseFolder(const QString& baseFolder, const QString& dataFolder,
     const QDir pictures(base.filePath(PicturesFolderName));
     for (const QString& name : source.entryList(QDir::Files)) {
         if (!QFile::copy(source.filePath(name), pictures.filePath(name))) {
-            error = QStringLiteral("cannot copy %1 to %2")
-                        .arg(QDir::toNativeSeparators(source.filePath(name)),
-                             QDir::toNativeSeparators(pictures.path()));
+            error =
+                QStringLiteral("cannot copy %1 to %2")
+                    .arg(QDir::toNativeSeparators(source.filePath(name)), QDir::toNativeSeparators(pictures.path()));
             return false;
         }
     }

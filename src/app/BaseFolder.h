@@ -9,8 +9,7 @@
 // The base folder, absolute, with a trailing "/": the given folder (relative to the working
 // folder) when there is one, otherwise userDataFolder + "site/" for an installed copy,
 // otherwise the executable's folder.
-QString ResolveBaseFolder(const QString& givenFolder, const QString& executableFolder,
-                          const QString& userDataFolder);
+QString ResolveBaseFolder(const QString& givenFolder, const QString& executableFolder, const QString& userDataFolder);
 
 // True when the executable's folder is the "bin" of an installation prefix.
 bool IsInstalledCopy(const QString& executableFolder);
@@ -29,5 +28,5 @@ bool CheckBaseFolder(const QString& baseFolder, const QString& dataFolder, QStri
 
 // Checks the folders and readies the base folder before start-up: creates it, and gives it
 // the default pictures when it has no "pictures" folder. False with the reason otherwise.
-bool PrepareBaseFolder(const QString& baseFolder, const QString& dataFolder,
-                       const QString& executableFolder, QString& error);
+bool PrepareBaseFolder(const QString& baseFolder, const QString& dataFolder, const QString& executableFolder,
+                       QString& error);

@@ -49,8 +49,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineActions ac
             return line;
         }
 
-        const bool isCsvOption = (name == ImportOption || name == ExportOption)
-                                 && actions == CommandLineActions::ServeImportExport;
+        const bool isCsvOption =
+            (name == ImportOption || name == ExportOption) && actions == CommandLineActions::ServeImportExport;
         if (name != BaseFolderOption && !isCsvOption) {
             return fail(QStringLiteral("unknown argument \"%1\"").arg(arguments[i]));
         }
@@ -82,8 +82,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineActions ac
 
 QString CommandLineOptionsText(CommandLineActions actions)
 {
-    QString text = QStringLiteral(
-        "  --base-folder DIR  use DIR as the base folder (created when missing)\n");
+    QString text = QStringLiteral("  --base-folder DIR  use DIR as the base folder (created when missing)\n");
     if (actions == CommandLineActions::ServeImportExport) {
         text += QStringLiteral(
             "  --import FILE.csv  replace the directory with the entries of FILE.csv, one\n"

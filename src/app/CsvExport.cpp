@@ -34,8 +34,9 @@ QByteArray CsvBytesOf(const QList<CsvEntry>& entries, QString& error)
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString line = lineOf(entries[i]);
         if (!readsBack(line, entries[i])) {
-            error = QStringLiteral("entry %1 (\"%2\") holds a \";\", a line break or a letter the import would "
-                                   "change, so it would not import as it is; change it and export again")
+            error = QStringLiteral(
+                        "entry %1 (\"%2\") holds a \";\", a line break or a letter the import would "
+                        "change, so it would not import as it is; change it and export again")
                         .arg(i + 1)
                         .arg(entries[i].name);
             return {};

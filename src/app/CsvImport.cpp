@@ -15,9 +15,9 @@ constexpr QChar kFieldEnd = u';';
 
 // A file written in code page 850 and read as Windows-1252 shows these three letters wrongly.
 constexpr std::pair<char16_t, char16_t> kLetterRepairs[] = {
-    {u'\u201E', u'\u00E4'}, // 0x84: a with diaeresis
-    {u'\u201D', u'\u00F6'}, // 0x94: o with diaeresis
-    {u'\u008F', u'\u00C5'}, // 0x8F: A with ring
+    {u'\u201E', u'\u00E4'},  // 0x84: a with diaeresis
+    {u'\u201D', u'\u00F6'},  // 0x94: o with diaeresis
+    {u'\u008F', u'\u00C5'},  // 0x8F: A with ring
 };
 
 QString decodeText(const QByteArray& bytes)
@@ -51,7 +51,7 @@ QString takeField(QString& line)
     return field;
 }
 
-} // namespace
+}  // namespace
 
 QStringList DecodeCsvLines(const QByteArray& bytes)
 {

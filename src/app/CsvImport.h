@@ -11,9 +11,9 @@ class TZAF_workbook;
 // "Name;Phone;Gsm;" file replaces every row of the directory.
 
 struct CsvImportResult {
-    bool imported = false; // the rows were replaced (and the log line written)
-    bool saved = false;    // the data file holds the imported rows
-    QString error;         // why the file could not be read; nothing changed then
+    bool imported = false;  // the rows were replaced (and the log line written)
+    bool saved = false;     // the data file holds the imported rows
+    QString error;          // why the file could not be read; nothing changed then
 };
 
 // Reads the whole file first, so a file that cannot be read changes nothing. The rows are

@@ -59,8 +59,9 @@ bool DataFolderLock::Acquire(const QString& dataFolder)
     if (result != 0) {
         const int error = errno;
         ::close(descriptor);
-        failureText_ = error == EWOULDBLOCK ? AlreadyRunningText
-                                            : CannotOpenLockFileText.arg(QDir::toNativeSeparators(path), systemErrorText(error));
+        failureText_ = error == EWOULDBLOCK
+            ? AlreadyRunningText
+            : CannotOpenLockFileText.arg(QDir::toNativeSeparators(path), systemErrorText(error));
         return false;
     }
     descriptor_ = descriptor;

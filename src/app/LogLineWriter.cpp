@@ -17,7 +17,9 @@ constexpr std::chrono::microseconds kGatherTime(1000);
 
 }  // namespace
 
-LogLineWriter::LogLineWriter(int descriptor) : descriptor_(descriptor), thread_([this] { run(); }) {}
+LogLineWriter::LogLineWriter(int descriptor) : descriptor_(descriptor), thread_([this] { run(); })
+{
+}
 
 LogLineWriter::~LogLineWriter()
 {

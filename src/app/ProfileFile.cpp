@@ -168,8 +168,7 @@ std::optional<QString> readValue(const QString& path, const QString& section, co
     return valueOf((*lines)[keyLine]);
 }
 
-QString readString(const QString& path, const QString& section, const QString& key,
-                   const QString& defaultValue)
+QString readString(const QString& path, const QString& section, const QString& key, const QString& defaultValue)
 {
     return readValue(path, section, key).value_or(defaultValue);
 }

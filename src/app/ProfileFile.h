@@ -20,8 +20,7 @@ bool keyExists(const QString& path, const QString& section, const QString& key);
 std::optional<QString> readValue(const QString& path, const QString& section, const QString& key);
 
 // The key's value, or defaultValue when the file, the section or the key is missing.
-QString readString(const QString& path, const QString& section, const QString& key,
-                   const QString& defaultValue);
+QString readString(const QString& path, const QString& section, const QString& key, const QString& defaultValue);
 
 // Replaces the key's value, or adds the key (and the section, and the file) when missing.
 // False when the file cannot be written; the file then keeps its old content.

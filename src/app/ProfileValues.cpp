@@ -32,9 +32,9 @@ std::optional<qint32> parseInteger(QStringView text)
     quint64 magnitude = 0;
     for (const QChar c : text) {
         const int digit = c.isDigit() && c.unicode() < 0x80 ? c.unicode() - '0'
-                          : base == 16 && c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')
-                              ? c.toLower().unicode() - 'a' + 10
-                              : -1;
+            : base == 16 && c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')
+            ? c.toLower().unicode() - 'a' + 10
+            : -1;
         if (digit < 0) {
             return std::nullopt;
         }

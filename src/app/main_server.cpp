@@ -57,7 +57,8 @@ int importDirectory(const QString& csvPath, const QString& baseFolder, const QSt
     // changes nothing at all.
     QFile csv(csvPath);
     if (!csv.open(QIODevice::ReadOnly)) {
-        PrintTo(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), csv.errorString()));
+        PrintTo(stderr,
+                QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), csv.errorString()));
         return ExitFailure;
     }
     csv.close();
@@ -65,19 +66,22 @@ int importDirectory(const QString& csvPath, const QString& baseFolder, const QSt
     TServerHost host(baseFolder, dataFolder);
     host.Log().OnLog = printLogLine;
     if (!host.OpenDataFile()) {
-        PrintTo(stderr, QStringLiteral("%1: the data file %2 cannot be read or written; nothing was imported\n")
-                            .arg(ProgramName, QDir::toNativeSeparators(host.DataFilePath())));
+        PrintTo(stderr,
+                QStringLiteral("%1: the data file %2 cannot be read or written; nothing was imported\n")
+                    .arg(ProgramName, QDir::toNativeSeparators(host.DataFilePath())));
         return ExitFailure;
     }
     const CsvImportResult result =
         ImportDirectoryFromCsv(host.Workbook(), csvPath, [&host](const QString& line) { host.Log().Add(line, false); });
     if (!result.imported) {
-        PrintTo(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), result.error));
+        PrintTo(stderr,
+                QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), result.error));
         return ExitFailure;
     }
     if (!result.saved) {
-        PrintTo(stderr, QStringLiteral("%1: the imported directory could not be saved to %2\n")
-                            .arg(ProgramName, QDir::toNativeSeparators(host.DataFilePath())));
+        PrintTo(stderr,
+                QStringLiteral("%1: the imported directory could not be saved to %2\n")
+                    .arg(ProgramName, QDir::toNativeSeparators(host.DataFilePath())));
         return ExitFailure;
     }
     return ExitOk;
@@ -89,21 +93,25 @@ int exportDirectory(const QString& csvPath, const QString& baseFolder, const QSt
     TServerHost host(baseFolder, dataFolder);
     const QString dataPath = host.DataFilePath();
     if (!QFileInfo::exists(dataPath)) {
-        PrintTo(stderr, QStringLiteral("%1: there is no data file %2 yet; nothing was exported\n")
-                            .arg(ProgramName, QDir::toNativeSeparators(dataPath)));
+        PrintTo(stderr,
+                QStringLiteral("%1: there is no data file %2 yet; nothing was exported\n")
+                    .arg(ProgramName, QDir::toNativeSeparators(dataPath)));
         return ExitFailure;
     }
     if (!host.Workbook().OpenWorkbook(dataPath, 0)) {
-        PrintTo(stderr, QStringLiteral("%1: the data file %2 cannot be read; nothing was exported\n")
-                            .arg(ProgramName, QDir::toNativeSeparators(dataPath)));
+        PrintTo(stderr,
+                QStringLiteral("%1: the data file %2 cannot be read; nothing was exported\n")
+                    .arg(ProgramName, QDir::toNativeSeparators(dataPath)));
         return ExitFailure;
     }
     const CsvExportResult result = ExportDirectoryToCsv(host.Workbook(), csvPath);
     if (!result.written) {
-        PrintTo(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), result.error));
+        PrintTo(stderr,
+                QStringLiteral("%1: %2: %3\n").arg(ProgramName, QDir::toNativeSeparators(csvPath), result.error));
         return ExitFailure;
     }
-    PrintTo(stdout, QStringLiteral("%1 entries exported to %2\n").arg(result.entries).arg(QDir::toNativeSeparators(csvPath)));
+    PrintTo(stdout,
+            QStringLiteral("%1 entries exported to %2\n").arg(result.entries).arg(QDir::toNativeSeparators(csvPath)));
     return ExitOk;
 }
 
@@ -159,8 +167,9 @@ int main(int argc, char** argv)
     // a second instance on the same data folder stops here, having changed nothing.
     DataFolderLock dataFolderLock;
     if (!dataFolderLock.Acquire(dataFolder)) {
-        PrintTo(stderr, QStringLiteral("%1: %2\n%3\n")
-                            .arg(ProgramName, dataFolderLock.FailureText(), QDir::toNativeSeparators(dataFolder)));
+        PrintTo(stderr,
+                QStringLiteral("%1: %2\n%3\n")
+                    .arg(ProgramName, dataFolderLock.FailureText(), QDir::toNativeSeparators(dataFolder)));
         return ExitFailure;
     }
 

@@ -44,8 +44,7 @@ void Tf_about::showEvent(QShowEvent* event)
 {
     FormShow();
     if (const QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() -
-             QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
     QDialog::showEvent(event);
 }

@@ -8,7 +8,10 @@ constexpr int kStatusImageCount = 4;
 
 // One of the status images; an index outside 0..3 gives an empty icon.
 QIcon StatusImageIcon(int index);
-inline QIcon StatusImageIcon(StatusImage image) { return StatusImageIcon(static_cast<int>(image)); }
+inline QIcon StatusImageIcon(StatusImage image)
+{
+    return StatusImageIcon(static_cast<int>(image));
+}
 
 // The program's own icon: windows, the tray icon before the first status, the desktop entry.
 QIcon CorvaleIcon();

@@ -27,8 +27,7 @@ std::optional<QString> chosenFile(const QString& path)
 
 }  // namespace
 
-void WidgetPrompts::ShowMessage(QWidget* parent, const QString& caption, const QString& text,
-                                BoxIcon icon)
+void WidgetPrompts::ShowMessage(QWidget* parent, const QString& caption, const QString& text, BoxIcon icon)
 {
     QMessageBox box(messageBoxIcon(icon), caption, text, QMessageBox::Ok, parent);
     box.exec();

@@ -15,8 +15,7 @@ public:
     virtual ~ConsolePrompts() = default;
 
     // A box with an "OK" button; returns when it is closed.
-    virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text,
-                             BoxIcon icon) = 0;
+    virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text, BoxIcon icon) = 0;
     // A question with "&Yes" and "&No" buttons; true for yes.
     virtual bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) = 0;
     // The open-file dialog; filters as "Name (*.ext)" lines joined by ";;"; nothing when cancelled.
@@ -36,8 +35,7 @@ public:
 // The real boxes and dialogs.
 class WidgetPrompts final : public ConsolePrompts {
 public:
-    void ShowMessage(QWidget* parent, const QString& caption, const QString& text,
-                     BoxIcon icon) override;
+    void ShowMessage(QWidget* parent, const QString& caption, const QString& text, BoxIcon icon) override;
     bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) override;
     std::optional<QString> AskOpenFileName(QWidget* parent, const QString& startFolder,
                                            const QString& filters) override;

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-LogLineQueue::LogLineQueue(int capacity)
-    : capacity_(std::max(capacity, 1))
+LogLineQueue::LogLineQueue(int capacity) : capacity_(std::max(capacity, 1))
 {
 }
 

@@ -100,8 +100,8 @@ void storeSwitch(bool TSettingsData::*field, bool value)
 
 }  // namespace
 
-TF_Corvale_Main::TF_Corvale_Main(const QString& baseFolder, const QString& dataFolder,
-                                 const QString& executablePath, ConsolePrompts& prompts, QWidget* parent)
+TF_Corvale_Main::TF_Corvale_Main(const QString& baseFolder, const QString& dataFolder, const QString& executablePath,
+                                 ConsolePrompts& prompts, QWidget* parent)
     : QWidget(parent),
       executablePath_(executablePath),
       prompts_(prompts),
@@ -185,11 +185,15 @@ void TF_Corvale_Main::buildControls()
         connect(box, &QCheckBox::toggled, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
         return box;
     };
-    CheckBox5 = makeSwitch(QStringLiteral("CheckBox5"), WildcardsCaption, WildcardsHint, &TF_Corvale_Main::CheckBox5Click);
-    CheckBox3 = makeSwitch(QStringLiteral("CheckBox3"), NoUploadCaption, NoUploadHint, &TF_Corvale_Main::CheckBox3Click);
+    CheckBox5 =
+        makeSwitch(QStringLiteral("CheckBox5"), WildcardsCaption, WildcardsHint, &TF_Corvale_Main::CheckBox5Click);
+    CheckBox3 =
+        makeSwitch(QStringLiteral("CheckBox3"), NoUploadCaption, NoUploadHint, &TF_Corvale_Main::CheckBox3Click);
     CheckBox2 = makeSwitch(QStringLiteral("CheckBox2"), CopyCaption, QString(), &TF_Corvale_Main::CheckBox2Click);
-    CheckBox4 = makeSwitch(QStringLiteral("CheckBox4"), NoModifyCaption, NoModifyHint, &TF_Corvale_Main::CheckBox4Click);
-    CheckBox1 = makeSwitch(QStringLiteral("CheckBox1"), AutostartCaption, AutostartHint, &TF_Corvale_Main::CheckBox1Click);
+    CheckBox4 =
+        makeSwitch(QStringLiteral("CheckBox4"), NoModifyCaption, NoModifyHint, &TF_Corvale_Main::CheckBox4Click);
+    CheckBox1 =
+        makeSwitch(QStringLiteral("CheckBox1"), AutostartCaption, AutostartHint, &TF_Corvale_Main::CheckBox1Click);
 
     auto* settingsLayout = new QVBoxLayout(GroupBox1);
     settingsLayout->addWidget(Label1);
@@ -229,7 +233,8 @@ void TF_Corvale_Main::buildControls()
         button->SetColorBorder(ButtonBorder);
         button->SetCornerRadius(ButtonCornerRadius);
         button->setFixedSize(ButtonWidth, ButtonHeight);
-        connect(button, &TZAF_grbutton::OnClick, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        connect(button, &TZAF_grbutton::OnClick, this,
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
         return button;
     };
     ZAF_grbutton1 = makeButton(QStringLiteral("ZAF_grbutton1"), AboutCaption, &TF_Corvale_Main::ZAF_grbutton1Click);

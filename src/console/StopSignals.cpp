@@ -19,8 +19,7 @@ void onStopSignal(int)
 
 }  // namespace
 
-StopSignals::StopSignals(QObject* parent)
-    : QObject(parent)
+StopSignals::StopSignals(QObject* parent) : QObject(parent)
 {
 }
 

@@ -128,8 +128,7 @@ void TF_Update::showEvent(QShowEvent* event)
     if (owner && owner->isVisible()) {
         move(owner->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     } else if (const QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() -
-             QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
     QDialog::showEvent(event);
 }
@@ -250,8 +249,8 @@ void TF_Update::StartProgram(const QString& path)
     fstartfailed = !fstartprogram(path);
     if (fstartfailed) {
         WithBox([&] {
-            fprompts.ShowMessage(this, TF_Corvale_Main::ApplicationTitle, StartFailedText + QFileInfo(path).absoluteFilePath(),
-                                 ConsolePrompts::BoxIcon::Error);
+            fprompts.ShowMessage(this, TF_Corvale_Main::ApplicationTitle,
+                                 StartFailedText + QFileInfo(path).absoluteFilePath(), ConsolePrompts::BoxIcon::Error);
         });
     }
 }

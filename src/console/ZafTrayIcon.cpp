@@ -38,7 +38,10 @@ private:
 }  // namespace
 
 TZAF_trayicon::TZAF_trayicon(QWidget* owner)
-    : QObject(owner), owner_(owner), trayIcon_(this), trayProbe_([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
+    : QObject(owner),
+      owner_(owner),
+      trayIcon_(this),
+      trayProbe_([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
 {
     trayAvailable_ = trayProbe_();
     connect(&trayIcon_, &QSystemTrayIcon::activated, this, &TZAF_trayicon::Activated);

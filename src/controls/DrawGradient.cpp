@@ -17,10 +17,7 @@ namespace {
 // The colour of step k of n: each channel from + (to - from) / n * k, rounded.
 class GradientSteps {
 public:
-    GradientSteps(const QColor& from, const QColor& to, int n)
-        : from_(from.toRgb()), to_(to.toRgb()), n_(n)
-    {
-    }
+    GradientSteps(const QColor& from, const QColor& to, int n) : from_(from.toRgb()), to_(to.toRgb()), n_(n) {}
 
     QColor at(int k) const
     {

@@ -134,10 +134,9 @@ SettingsEntry enumEntry(const char* name, Enum (TZAF_grbutton::*get)() const, vo
 }
 
 // The four lines of one font: name, size in points, colour and style bits.
-void addFontEntries(std::vector<SettingsEntry>& entries, const char* nameKey, const char* sizeKey,
-                    const char* colorKey, const char* styleKey, QFont (TZAF_grbutton::*get)() const,
-                    void (TZAF_grbutton::*set)(const QFont&), QColor (TZAF_grbutton::*getColor)() const,
-                    void (TZAF_grbutton::*setColor)(const QColor&))
+void addFontEntries(std::vector<SettingsEntry>& entries, const char* nameKey, const char* sizeKey, const char* colorKey,
+                    const char* styleKey, QFont (TZAF_grbutton::*get)() const, void (TZAF_grbutton::*set)(const QFont&),
+                    QColor (TZAF_grbutton::*getColor)() const, void (TZAF_grbutton::*setColor)(const QColor&))
 {
     entries.push_back({nameKey, [get](const TZAF_grbutton& b) { return (b.*get)().family(); },
                        [get, set](TZAF_grbutton& b, const QString& text) {
@@ -320,9 +319,7 @@ void TZAF_grbutton::DrawLed(QPainter& painter, int width, int height) const
                          QPointF(r.left() + r.width() * 0.85, r.top() + r.height() * 0.15)};
     };
     switch (fledstyle) {
-    case lsSquare:
-        painter.fillRect(box, color);
-        break;
+    case lsSquare: painter.fillRect(box, color); break;
     case lsEllipse:
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
@@ -353,8 +350,7 @@ void TZAF_grbutton::DrawLed(QPainter& painter, int width, int height) const
     painter.restore();
 }
 
-void TZAF_grbutton::DrawCaption(QPainter& painter, int width, int height, const QFont& font,
-                                const QColor& color) const
+void TZAF_grbutton::DrawCaption(QPainter& painter, int width, int height, const QFont& font, const QColor& color) const
 {
     const int bw = fborderwidth;
     int left = bw;
@@ -409,8 +405,7 @@ void TZAF_grbutton::DrawOutline(QPainter& painter, int width, int height) const
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         const qreal half = bw / 2.0;
-        painter.drawRoundedRect(QRectF(half, half, width - bw, height - bw), fcornerradius / 2.0,
-                                fcornerradius / 2.0);
+        painter.drawRoundedRect(QRectF(half, half, width - bw, height - bw), fcornerradius / 2.0, fcornerradius / 2.0);
     } else {
         painter.fillRect(QRect(0, 0, width, bw), fcolorborder);
         painter.fillRect(QRect(0, height - bw, width, bw), fcolorborder);
@@ -568,14 +563,9 @@ bool TZAF_grbutton::eventFilter(QObject* watched, QEvent* event)
     if (watched == flinkedto.data()) {
         switch (event->type()) {
         case QEvent::Move:
-        case QEvent::Resize:
-            FollowLinked();
-            break;
-        case QEvent::EnabledChange:
-            SetEnabled(flinkedto->isEnabled());
-            break;
-        default:
-            break;
+        case QEvent::Resize: FollowLinked(); break;
+        case QEvent::EnabledChange: SetEnabled(flinkedto->isEnabled()); break;
+        default: break;
         }
     }
     // The linked widget handles every event as if nothing were watching.

@@ -2,7 +2,9 @@
 
 #include <QPainter>
 
-TZAF_label::TZAF_label(QWidget* parent) : QWidget(parent) {}
+TZAF_label::TZAF_label(QWidget* parent) : QWidget(parent)
+{
+}
 
 void TZAF_label::SetCaption(const QString& caption)
 {

@@ -12,8 +12,7 @@ constexpr int CaretLinesKeptAtTop = 3;
 
 }  // namespace
 
-TZAF_memo::TZAF_memo(QWidget* parent)
-    : QPlainTextEdit(parent)
+TZAF_memo::TZAF_memo(QWidget* parent) : QPlainTextEdit(parent)
 {
     // A log view gets a line at a time for as long as the program runs; an undo history of
     // every insertion and trim would grow without bound.

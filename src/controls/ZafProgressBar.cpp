@@ -28,8 +28,7 @@ bool assign(T& field, const T& value)
 
 }  // namespace
 
-TZAF_progressbar::TZAF_progressbar(QWidget* parent)
-    : QWidget(parent)
+TZAF_progressbar::TZAF_progressbar(QWidget* parent) : QWidget(parent)
 {
     // Every pixel is painted, so nothing behind the bar needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -64,8 +64,7 @@ int listenOn(int family, quint16 port, int backlog, int& error)
         ipv6.sin6_port = htons(port);
         length = sizeof ipv6;
     }
-    if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), length) != 0
-        || ::listen(descriptor, backlog) != 0) {
+    if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(descriptor, backlog) != 0) {
         error = errno;
         ::close(descriptor);
         return -1;
@@ -86,10 +85,9 @@ quint16 boundPort(int descriptor)
     return port;
 }
 
-} // namespace
+}  // namespace
 
-HttpAcceptor::HttpAcceptor(HttpServerEngine& engine)
-    : engine_(engine)
+HttpAcceptor::HttpAcceptor(HttpServerEngine& engine) : engine_(engine)
 {
 }
 
@@ -186,7 +184,7 @@ void HttpAcceptor::acceptOn(int listener)
                 std::unique_lock lock(mutex_);
                 changed_.wait_for(lock, std::chrono::milliseconds(AcceptRetryMs), [this] { return stopping_.load(); });
             }
-            continue;   // otherwise the client left already, or stopping shut the listener
+            continue;  // otherwise the client left already, or stopping shut the listener
         }
         ++engine_.openConnections;
         HttpConnection* connection = nullptr;

@@ -14,8 +14,7 @@ class HttpServerEngine;
 // and handing every connection to the handler pool, and one thread for the timed chores
 // (idle connections, stale sessions). Beyond the limit of open connections accepting waits,
 // so further clients wait in the listen queue until a connection closes.
-class HttpAcceptor
-{
+class HttpAcceptor {
 public:
     explicit HttpAcceptor(HttpServerEngine& engine);
     ~HttpAcceptor();
@@ -42,7 +41,7 @@ private:
     std::vector<int> listeners_;
     std::vector<std::thread> threads_;
     std::atomic<bool> stopping_{false};
-    std::atomic<int> waiting_{0};   // listening threads waiting for room
+    std::atomic<int> waiting_{0};  // listening threads waiting for room
     std::mutex mutex_;
     std::condition_variable changed_;
 };

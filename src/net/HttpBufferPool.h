@@ -9,8 +9,7 @@
 // Large response buffers handed back after sending and reused by the next response. A page of
 // a few hundred kilobytes would otherwise be fresh memory every time, and faulting it in costs
 // more than building the page.
-class HttpBufferPool
-{
+class HttpBufferPool {
 public:
     static constexpr qsizetype MinPooledBytes = 64 * 1024;
     static constexpr qsizetype MaxPooledBytes = 4 * 1024 * 1024;

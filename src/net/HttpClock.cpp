@@ -4,8 +4,7 @@
 
 namespace {
 
-class SystemHttpClock final : public HttpClock
-{
+class SystemHttpClock final : public HttpClock {
 public:
     qint64 nowMs() const override
     {
@@ -14,7 +13,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 const HttpClock& HttpClock::System()
 {

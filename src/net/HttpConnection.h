@@ -12,12 +12,14 @@
 // One accepted connection and how far its single request and answer have come. Only the
 // handler thread that took the connection's latest event touches it; the idle sweep reads
 // just the two atomics, under the connection set's lock.
-struct HttpConnection
-{
+struct HttpConnection {
     enum class Stage { Reading, Handling, Writing, Lingering };
 
     HttpConnection(int descriptor, const sockaddr_storage& peer, const THttpServerLimits& limits, qint64 nowMs)
-        : descriptor(descriptor), peer(peer), reader(limits), lastActivityMs(nowMs)
+        : descriptor(descriptor),
+          peer(peer),
+          reader(limits),
+          lastActivityMs(nowMs)
     {
     }
 

@@ -32,7 +32,7 @@ void HttpConnectionSet::close(HttpConnection* connection)
         if (connection->next) {
             connection->next->previous = connection->previous;
         }
-        ::close(connection->descriptor);   // also takes it out of the epoll set
+        ::close(connection->descriptor);  // also takes it out of the epoll set
     }
     delete connection;
 }

@@ -3,15 +3,13 @@
 #include <QString>
 
 // The client's end of one connection.
-struct TIdSocketHandle
-{
-    QString PeerIP;       // dotted decimal for IPv4 clients, textual IPv6 form otherwise
+struct TIdSocketHandle {
+    QString PeerIP;  // dotted decimal for IPv4 clients, textual IPv6 form otherwise
     quint16 PeerPort = 0;
 };
 
 // What the handler knows of the connection a request came on.
-class TIdContext
-{
+class TIdContext {
 public:
     TIdSocketHandle Binding;
 };

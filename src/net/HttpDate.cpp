@@ -5,8 +5,7 @@
 namespace {
 
 const char* const WeekDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-const char* const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 int monthNumber(QStringView name)
 {
@@ -32,7 +31,7 @@ QDateTime gmt(int year, int month, int day, QTime time)
     return QDateTime(date, time, QTimeZone::utc());
 }
 
-} // namespace
+}  // namespace
 
 QString FormatHttpDate(const QDateTime& moment)
 {

@@ -30,7 +30,7 @@ void answerHandlerError(TIdHTTPResponseInfo& response, const QString& message)
     response.SharedBody.reset();
 }
 
-} // namespace
+}  // namespace
 
 QStringList SessionCookieValues(const TIdHTTPRequestInfo& request)
 {
@@ -50,9 +50,8 @@ QStringList SessionCookieValues(const TIdHTTPRequestInfo& request)
     return values;
 }
 
-void ServeRequest(HttpRawRequest&& raw, const TIdSocketHandle& binding,
-                  const TIdHTTPServer::CommandHandler& handler, HttpSessionList& sessions,
-                  HttpBufferPool& buffers, qint64 nowMs, HttpResponseBytes& bytes)
+void ServeRequest(HttpRawRequest&& raw, const TIdSocketHandle& binding, const TIdHTTPServer::CommandHandler& handler,
+                  HttpSessionList& sessions, HttpBufferPool& buffers, qint64 nowMs, HttpResponseBytes& bytes)
 {
     TIdHTTPRequestInfo request;
     DecodeRequest(std::move(raw), request);
@@ -60,8 +59,7 @@ void ServeRequest(HttpRawRequest&& raw, const TIdSocketHandle& binding,
 
     TIdHTTPResponseInfo response;
     response.SetBufferPool(&buffers);
-    const HttpSessionList::Lookup session =
-        sessions.touchOrStart(SessionCookieValues(request), binding.PeerIP, nowMs);
+    const HttpSessionList::Lookup session = sessions.touchOrStart(SessionCookieValues(request), binding.PeerIP, nowMs);
     request.SessionID = session.identifier;
     if (session.started) {
         response.Cookies.append({HttpSessionList::CookieName, session.identifier, QStringLiteral("/")});

@@ -14,6 +14,5 @@ QStringList SessionCookieValues(const TIdHTTPRequestInfo& request);
 
 // One request turned into the bytes of its answer, on a handler thread: decoding, the session,
 // the handler call and the response head. `response` is filled in place.
-void ServeRequest(HttpRawRequest&& raw, const TIdSocketHandle& binding,
-                  const TIdHTTPServer::CommandHandler& handler, HttpSessionList& sessions,
-                  HttpBufferPool& buffers, qint64 nowMs, HttpResponseBytes& bytes);
+void ServeRequest(HttpRawRequest&& raw, const TIdSocketHandle& binding, const TIdHTTPServer::CommandHandler& handler,
+                  HttpSessionList& sessions, HttpBufferPool& buffers, qint64 nowMs, HttpResponseBytes& bytes);

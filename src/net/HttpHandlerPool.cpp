@@ -46,8 +46,7 @@ QString systemError(const char* what, int error)
 
 // Marks a pool thread as inside a handler call for the stand-in watch, also when the call
 // ends in an exception.
-class HandlerCall
-{
+class HandlerCall {
 public:
     HandlerCall(HttpStandIns& standIns, int index) : standIns_(standIns), index_(index)
     {
@@ -62,10 +61,9 @@ private:
     const int index_;
 };
 
-} // namespace
+}  // namespace
 
-HttpHandlerPool::HttpHandlerPool(HttpServerEngine& engine)
-    : engine_(engine)
+HttpHandlerPool::HttpHandlerPool(HttpServerEngine& engine) : engine_(engine)
 {
 }
 
@@ -160,9 +158,7 @@ void HttpHandlerPool::serveEvent(HttpConnection& connection, unsigned events)
 {
     try {
         switch (connection.stage.load(std::memory_order_relaxed)) {
-        case HttpConnection::Stage::Reading:
-            readRequest(connection);
-            return;
+        case HttpConnection::Stage::Reading: readRequest(connection); return;
         case HttpConnection::Stage::Writing:
             if (events & EPOLLERR) {
                 close(connection);
@@ -170,11 +166,8 @@ void HttpHandlerPool::serveEvent(HttpConnection& connection, unsigned events)
                 writeAnswer(connection);
             }
             return;
-        case HttpConnection::Stage::Lingering:
-            drain(connection);
-            return;
-        case HttpConnection::Stage::Handling:
-            return;   // not armed while handling
+        case HttpConnection::Stage::Lingering: drain(connection); return;
+        case HttpConnection::Stage::Handling: return;  // not armed while handling
         }
     } catch (...) {
         failConnection(connection);
@@ -224,18 +217,13 @@ void HttpHandlerPool::readRequest(HttpConnection& connection)
             status = connection.reader.resume();
         }
         switch (status) {
-        case HttpReadStatus::NeedMore:
-            continue;
+        case HttpReadStatus::NeedMore: continue;
         case HttpReadStatus::Complete:
             // Bytes the client sends after its request are not read: it has nothing more to say.
             respond(connection);
             return;
-        case HttpReadStatus::Drop:
-            close(connection);
-            return;
-        default:
-            answerAndLinger(connection, answerStatus(status));
-            return;
+        case HttpReadStatus::Drop: close(connection); return;
+        default: answerAndLinger(connection, answerStatus(status)); return;
         }
     }
 }
@@ -349,8 +337,8 @@ HttpHandlerPool::WriteResult HttpHandlerPool::writeShared(HttpConnection& connec
     const HttpSharedBody& body = *connection.response.shared;
     while (connection.bodySent < body.Size()) {
         off_t offset = connection.bodySent;
-        const ssize_t sent = ::sendfile(connection.descriptor, body.Descriptor(), &offset,
-                                        size_t(body.Size() - connection.bodySent));
+        const ssize_t sent =
+            ::sendfile(connection.descriptor, body.Descriptor(), &offset, size_t(body.Size() - connection.bodySent));
         if (sent < 0) {
             if (errno == EINTR) {
                 continue;

@@ -17,8 +17,7 @@ class HttpStandIns;
 // reads a request to its end runs the handler and writes the answer as far as the socket takes
 // it; what would block waits for the socket's next event, which any free thread may take.
 // Threads beyond the processor's cores stand by for handler calls that block (HttpStandIns).
-class HttpHandlerPool
-{
+class HttpHandlerPool {
 public:
     explicit HttpHandlerPool(HttpServerEngine& engine);
     ~HttpHandlerPool();

@@ -9,8 +9,7 @@
 // A request body as it arrives. Up to a threshold it is kept in memory; past it, it goes to an
 // unlinked temporary file, so a body costs memory for what is being worked on rather than its
 // declared length, and the file goes away with its descriptor however the connection ends.
-class HttpRequestBody
-{
+class HttpRequestBody {
 public:
     HttpRequestBody() = default;
     explicit HttpRequestBody(qint64 spoolAfterBytes) : spoolAfterBytes_(spoolAfterBytes) {}

@@ -21,8 +21,8 @@ QByteArrayView stripAbsoluteForm(QByteArrayView path)
         return path;
     }
     for (char c : path.first(marker)) {
-        const bool schemeChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-            || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        const bool schemeChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+'
+            || c == '-' || c == '.';
         if (!schemeChar) {
             return path;
         }
@@ -33,8 +33,7 @@ QByteArrayView stripAbsoluteForm(QByteArrayView path)
 }
 
 // Encodes "%uXXXX" units into bytes of the request's charset.
-class UnitEncoder
-{
+class UnitEncoder {
 public:
     explicit UnitEncoder(const QString& charset)
     {
@@ -61,8 +60,8 @@ private:
 
 QString decodePiece(QByteArrayView piece, UnitEncoder& units, QStringDecoder& decoder)
 {
-    const QByteArray bytes = PercentDecodeFormPiece(
-        piece, [&units](QByteArray& bytes, const QString& run) { units.append(bytes, run); });
+    const QByteArray bytes =
+        PercentDecodeFormPiece(piece, [&units](QByteArray& bytes, const QString& run) { units.append(bytes, run); });
     if (!decoder.isValid()) {
         return QString::fromLatin1(bytes);
     }
@@ -114,8 +113,7 @@ bool isPlainPath(QByteArrayView path)
 
 // The header values the record holds, found in one pass over lines of Latin-1 text. As with a
 // lookup by name, the first line with the name counts and a line without ":" gives an empty value.
-class KnownHeaders
-{
+class KnownHeaders {
 public:
     enum Name { MethodOverride, ContentType, ContentLength, Host, Referer, UserAgent, NameCount };
 
@@ -144,7 +142,7 @@ private:
     std::array<bool, NameCount> found_{};
 };
 
-} // namespace
+}  // namespace
 
 QString DecodeDocumentPath(QByteArrayView rawPath)
 {
@@ -184,7 +182,7 @@ QStringList DecodeParams(QByteArrayView text, const QString& charset)
         const qsizetype amp = text.indexOf('&', start);
         const QByteArrayView piece = text.sliced(start, amp < 0 ? text.size() - start : amp - start);
         if (amp < 0 && piece.isEmpty()) {
-            break;   // a final "&" adds no entry
+            break;  // a final "&" adds no entry
         }
         params.append(decodePiece(piece, units, decoder));
         if (amp < 0) {

@@ -15,10 +15,9 @@ QString DecodeDocumentPath(QByteArrayView path);
 // a UTF-16 unit in the charset; bytes read in the charset when it is a known one, else Latin-1.
 QStringList DecodeParams(QByteArrayView text, const QString& charset);
 
-struct ContentTypeParts
-{
-    QString type;      // up to the first ";", trimmed
-    QString charset;   // the "charset" parameter, unquoted, or empty
+struct ContentTypeParts {
+    QString type;     // up to the first ";", trimmed
+    QString charset;  // the "charset" parameter, unquoted, or empty
 };
 ContentTypeParts SplitContentType(QStringView headerValue);
 

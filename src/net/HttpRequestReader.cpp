@@ -37,10 +37,9 @@ bool parseChunkSize(QByteArrayView line, qint64& size)
     return ParseHexDigits(digits, size);
 }
 
-} // namespace
+}  // namespace
 
-HttpRequestReader::HttpRequestReader(const THttpServerLimits& limits)
-    : limits_(limits)
+HttpRequestReader::HttpRequestReader(const THttpServerLimits& limits) : limits_(limits)
 {
     request_.body = HttpRequestBody(limits.SpoolBodyAfterBytes);
 }

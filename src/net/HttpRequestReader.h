@@ -10,38 +10,36 @@
 // A request as read off the wire, before any decoding. The request line's parts and the header
 // lines are views into `head`, which nothing changes once it is read: copies and moves of the
 // request keep them valid.
-struct HttpRawRequest
-{
+struct HttpRawRequest {
     // Header lines held without an allocation; more spill onto the heap.
     static constexpr int InlineHeaderLines = 32;
 
-    QByteArray head;                      // the request line and header lines as received
-    QByteArrayView method;                // as sent; the decoder upper-cases it
+    QByteArray head;        // the request line and header lines as received
+    QByteArrayView method;  // as sent; the decoder upper-cases it
     QByteArrayView target;
     QByteArrayView version;
-    QVarLengthArray<QByteArrayView, InlineHeaderLines> headerLines;   // without line ends
+    QVarLengthArray<QByteArrayView, InlineHeaderLines> headerLines;  // without line ends
     bool hasBody = false;
     HttpRequestBody body;
 };
 
 // What reading has reached so far; each failure has exactly one answer.
 enum class HttpReadStatus {
-    NeedMore,            // the request is not complete yet
-    SendContinue,        // send the interim 100 response, then keep reading the body
-    Complete,            // request() holds the whole request
-    Drop,                // close without an answer
-    BadRequest,          // 400
-    LengthRequired,      // 411
-    PayloadTooLarge,     // 413, closed without reading the rest
-    ExpectationFailed,   // 417
-    ServerError,         // 500: the body could not be stored
+    NeedMore,           // the request is not complete yet
+    SendContinue,       // send the interim 100 response, then keep reading the body
+    Complete,           // request() holds the whole request
+    Drop,               // close without an answer
+    BadRequest,         // 400
+    LengthRequired,     // 411
+    PayloadTooLarge,    // 413, closed without reading the rest
+    ExpectationFailed,  // 417
+    ServerError,        // 500: the body could not be stored
 };
 
 // Reads one request from bytes as they arrive. Each byte is looked at once: the reader keeps
 // its place between calls instead of scanning the buffer again. The head stays in the receive
 // buffer, and the lines are noted by their place in it rather than copied out.
-class HttpRequestReader
-{
+class HttpRequestReader {
 public:
     explicit HttpRequestReader(const THttpServerLimits& limits);
 
@@ -57,8 +55,7 @@ private:
     enum class Stage { RequestLine, Headers, FixedBody, ChunkSize, ChunkData, ChunkDataEnd, Trailers, Done };
 
     // A line's place in the buffer, which may move while the head is still arriving.
-    struct Span
-    {
+    struct Span {
         qsizetype start = 0;
         qsizetype size = 0;
     };
@@ -85,9 +82,9 @@ private:
     const THttpServerLimits limits_;
     Stage stage_ = Stage::RequestLine;
     QByteArray buffer_;
-    qsizetype pos_ = 0;         // first byte not consumed yet
-    qsizetype scanFrom_ = 0;    // where the search for the next line feed goes on
-    qint64 remaining_ = 0;      // bytes still to come of the fixed body or current chunk
+    qsizetype pos_ = 0;       // first byte not consumed yet
+    qsizetype scanFrom_ = 0;  // where the search for the next line feed goes on
+    qint64 remaining_ = 0;    // bytes still to come of the fixed body or current chunk
     int trailerLines_ = 0;
     Span method_;
     Span target_;

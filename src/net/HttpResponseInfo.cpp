@@ -23,7 +23,7 @@ QString dispositionFileName(const QString& path)
     return name;
 }
 
-} // namespace
+}  // namespace
 
 TIdHTTPResponseInfo::TIdHTTPResponseInfo() = default;
 TIdHTTPResponseInfo::~TIdHTTPResponseInfo() = default;
@@ -86,8 +86,8 @@ qint64 TIdHTTPResponseInfo::SmartServeFile(TIdContext& AContext, const TIdHTTPRe
     ResponseText = QStringLiteral("OK");
     ContentType = MediaTypeForFile(FileName);
     CharSet.clear();
-    CustomHeaders.append(QStringLiteral("Content-Disposition: attachment; filename=\"%1\";")
-                             .arg(dispositionFileName(FileName)));
+    CustomHeaders.append(
+        QStringLiteral("Content-Disposition: attachment; filename=\"%1\";").arg(dispositionFileName(FileName)));
     CustomHeaders.append(QStringLiteral("Last-Modified: ") + FormatHttpDate(modified));
     return fileSize_;
 }

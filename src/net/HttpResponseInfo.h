@@ -13,8 +13,7 @@ class QFile;
 class TIdContext;
 class TIdHTTPRequestInfo;
 
-struct TIdHTTPCookie
-{
+struct TIdHTTPCookie {
     QString Name;
     QString Value;
     QString Path;
@@ -22,8 +21,7 @@ struct TIdHTTPCookie
 
 // The response the handler fills. Status, content type and charset start at the server's
 // defaults; the handler normally only assigns ContentText or calls SmartServeFile.
-class TIdHTTPResponseInfo
-{
+class TIdHTTPResponseInfo {
 public:
     TIdHTTPResponseInfo();
     ~TIdHTTPResponseInfo();
@@ -34,17 +32,16 @@ public:
     QString ResponseText = QStringLiteral("OK");
     QString ContentType = QStringLiteral("text/html");
     QString CharSet = QStringLiteral("ISO-8859-1");
-    QString ContentText;              // the body; sent as ISO-8859-1, other characters as &#N;
-    QByteArray ContentBytes;          // the body as bytes already; when not null, sent instead of ContentText
+    QString ContentText;      // the body; sent as ISO-8859-1, other characters as &#N;
+    QByteArray ContentBytes;  // the body as bytes already; when not null, sent instead of ContentText
     std::shared_ptr<const HttpSharedBody> SharedBody;  // when set, the body, sent instead of both
-    QStringList CustomHeaders;        // extra header lines "Name: value", sent as they are
-    QList<TIdHTTPCookie> Cookies;     // each sent as one "Set-Cookie" line
+    QStringList CustomHeaders;                         // extra header lines "Name: value", sent as they are
+    QList<TIdHTTPCookie> Cookies;                      // each sent as one "Set-Cookie" line
 
     // Makes the named file the whole response: 404 when it does not exist, 304 when the
     // request's "If-Modified-Since" lies within 2 seconds of its last-write time, otherwise
     // the file with its media type. Returns the number of body bytes that will be sent.
-    qint64 SmartServeFile(TIdContext& AContext, const TIdHTTPRequestInfo& ARequestInfo,
-                          const QString& FileName);
+    qint64 SmartServeFile(TIdContext& AContext, const TIdHTTPRequestInfo& ARequestInfo, const QString& FileName);
 
     // An empty buffer for ContentBytes that holds `bytes` without growing; one the server reuses
     // after sending when it has one (a large page in fresh memory costs more than building it).
@@ -61,8 +58,8 @@ public:
 
 private:
     bool servesFile_ = false;
-    QByteArray fileBody_;                 // whole content of a small file
-    std::unique_ptr<QFile> fileStream_;   // an open large file, sent in pieces
+    QByteArray fileBody_;                // whole content of a small file
+    std::unique_ptr<QFile> fileStream_;  // an open large file, sent in pieces
     qint64 fileSize_ = 0;
     HttpBufferPool* bufferPool_ = nullptr;
 };

@@ -11,8 +11,7 @@ constexpr QByteArrayView CrLf = "\r\n";
 
 // Narrows every unit to its low byte and returns all units or-ed together, so the caller sees
 // whether any did not fit. Pages are large: wider vectors where the processor has them.
-[[gnu::target_clones("avx2", "default")]]
-char16_t narrowUnits(const char16_t* in, char* out, qsizetype count)
+[[gnu::target_clones("avx2", "default")]] char16_t narrowUnits(const char16_t* in, char* out, qsizetype count)
 {
     char16_t seen = 0;
     for (qsizetype i = 0; i < count; ++i) {
@@ -23,8 +22,7 @@ char16_t narrowUnits(const char16_t* in, char* out, qsizetype count)
 }
 
 // Writes a head straight into one buffer sized in advance; grows only for text beyond ASCII.
-class HeadWriter
-{
+class HeadWriter {
 public:
     explicit HeadWriter(qsizetype capacity)
     {
@@ -83,8 +81,8 @@ private:
 // Enough room for the whole head, so it is built in one allocation.
 qsizetype headSizeEstimate(const TIdHTTPResponseInfo& response, const QString& text)
 {
-    constexpr qsizetype fixedBytes = 128;   // status line, fixed headers and names, numbers
-    constexpr qsizetype cookieBytes = 32;   // "Set-Cookie: ", "; Path=" and the line end
+    constexpr qsizetype fixedBytes = 128;  // status line, fixed headers and names, numbers
+    constexpr qsizetype cookieBytes = 32;  // "Set-Cookie: ", "; Path=" and the line end
     qsizetype size = fixedBytes + text.size() + response.ContentType.size() + response.CharSet.size();
     for (const TIdHTTPCookie& cookie : response.Cookies) {
         size += cookieBytes + cookie.Name.size() + cookie.Value.size() + cookie.Path.size();
@@ -131,7 +129,7 @@ QByteArrayView defaultHeadStart()
     return start;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray EncodeLatin1WithReferences(QStringView text, QByteArray buffer)
 {

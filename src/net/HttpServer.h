@@ -12,16 +12,14 @@
 #include "net/HttpResponseInfo.h"
 
 // Setting Active true failed: a listening socket could not be made (port in use, no permission).
-class EIdCouldNotBindSocket : public std::runtime_error
-{
+class EIdCouldNotBindSocket : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // A handler that raises this has lost its connection: the server drops it without a response.
 // Every other exception from the handler becomes a 500 response carrying its message.
-class EIdSocketError : public std::runtime_error
-{
+class EIdSocketError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -33,14 +31,12 @@ class HttpServerEngine;
 // Accepting threads of the server's own hand each connection to a bounded pool of handler
 // threads, which serve the sockets without blocking and run OnCommandGet once a request is
 // complete; a slow or idle client holds no thread.
-class TIdHTTPServer
-{
+class TIdHTTPServer {
 public:
-    using CommandHandler =
-        std::function<void(TIdContext&, TIdHTTPRequestInfo&, TIdHTTPResponseInfo&)>;
+    using CommandHandler = std::function<void(TIdContext&, TIdHTTPRequestInfo&, TIdHTTPResponseInfo&)>;
 
     TIdHTTPServer();
-    ~TIdHTTPServer();   // stops the server first
+    ~TIdHTTPServer();  // stops the server first
     TIdHTTPServer(const TIdHTTPServer&) = delete;
     TIdHTTPServer& operator=(const TIdHTTPServer&) = delete;
 
@@ -49,7 +45,7 @@ public:
     CommandHandler OnCommandGet;
 
     int DefaultPort() const { return defaultPort_; }
-    void SetDefaultPort(int port) { defaultPort_ = port; }   // only the low 16 bits are used
+    void SetDefaultPort(int port) { defaultPort_ = port; }  // only the low 16 bits are used
 
     // Limits and sizes; set before activating (tests make them small).
     const THttpServerLimits& Limits() const { return limits_; }

@@ -5,10 +5,10 @@
 
 HttpServerEngine::HttpServerEngine(const THttpServerLimits& limits, TIdHTTPServer::CommandHandler handler,
                                    const HttpClock& clock)
-    : limits_(limits)
-    , handler_(std::move(handler))
-    , sessions_(limits.SessionTimeoutMs)
-    , clock_(clock)
+    : limits_(limits),
+      handler_(std::move(handler)),
+      sessions_(limits.SessionTimeoutMs),
+      clock_(clock)
 {
 }
 
@@ -29,8 +29,8 @@ void HttpServerEngine::start(quint16 port)
     if (!error.isEmpty()) {
         acceptor_.reset();
         handlerPool_.reset();
-        throw EIdCouldNotBindSocket(QStringLiteral("Could not bind socket on port %1: %2")
-                                        .arg(port).arg(error).toStdString());
+        throw EIdCouldNotBindSocket(
+            QStringLiteral("Could not bind socket on port %1: %2").arg(port).arg(error).toStdString());
     }
     handlerPool_->start(qMax(1, limits_.HandlerThreads));
     acceptor_->start();

@@ -16,8 +16,7 @@ class HttpHandlerPool;
 // The running server behind TIdHTTPServer: the accepting thread, the bounded pool of handler
 // threads that serve the connections, and the session list. Lives from activation to
 // deactivation.
-class HttpServerEngine
-{
+class HttpServerEngine {
 public:
     HttpServerEngine(const THttpServerLimits& limits, TIdHTTPServer::CommandHandler handler, const HttpClock& clock);
     ~HttpServerEngine();

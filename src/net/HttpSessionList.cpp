@@ -12,8 +12,7 @@ namespace {
 const char IdentifierAlphabet[] = "qwertzuiopasdfghjklyxcvbnmQWERTZUIOPASDFGHJKLYXCVBNM1234567890";
 }
 
-HttpSessionList::HttpSessionList(qint64 timeoutMs)
-    : timeoutMs_(timeoutMs)
+HttpSessionList::HttpSessionList(qint64 timeoutMs) : timeoutMs_(timeoutMs)
 {
 }
 
@@ -34,8 +33,8 @@ bool HttpSessionList::Key::from(QStringView text, Key& key)
     return true;
 }
 
-HttpSessionList::Lookup HttpSessionList::touchOrStart(const QStringList& cookieValues,
-                                                      const QString& peer, qint64 nowMs)
+HttpSessionList::Lookup HttpSessionList::touchOrStart(const QStringList& cookieValues, const QString& peer,
+                                                      qint64 nowMs)
 {
     QMutexLocker lock(&mutex_);
     for (const QString& value : cookieValues) {

@@ -10,18 +10,16 @@
 
 // The server's sessions: (identifier, peer address, last use), behind one lock. Times are
 // milliseconds of a monotonic clock, passed in so that tests choose them.
-class HttpSessionList
-{
+class HttpSessionList {
 public:
     static constexpr int IdentifierLength = 15;
     static const QString CookieName;
 
     explicit HttpSessionList(qint64 timeoutMs);
 
-    struct Lookup
-    {
+    struct Lookup {
         QString identifier;
-        bool started = false;   // a new session: the response carries its cookie
+        bool started = false;  // a new session: the response carries its cookie
     };
 
     // The first of `cookieValues` naming a live session of `peer` is stamped with `nowMs`;
@@ -35,29 +33,25 @@ public:
 private:
     // An identifier's characters as bytes, so the table hashes and keeps two words rather than
     // a string. Only texts of the identifiers' length and of one byte a character have a key.
-    struct Key
-    {
+    struct Key {
         quint64 words[2] = {};
 
         static bool from(QStringView text, Key& key);
         friend bool operator==(const Key&, const Key&) = default;
         friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.words[0], key.words[1]); }
     };
-    struct Session
-    {
+    struct Session {
         QString peer;
         qint64 lastUseMs = 0;
     };
-    struct Stamp
-    {
+    struct Stamp {
         Key key;
         qint64 useMs = 0;
     };
 
     // Words of the kernel's secure generator, fetched a block at a time: the identifiers must
     // stay unpredictable, and one call per character would cost a system call each.
-    class RandomWords
-    {
+    class RandomWords {
     public:
         quint64 next();
 

@@ -1,12 +1,12 @@
 #include "net/HttpStandIns.h"
 
 HttpStandIns::HttpStandIns(int threads, int polling, const HttpClock& clock)
-    : clock_(clock)
-    , threads_(threads)
-    , polling_(qBound(1, polling, threads))
-    , handlerSinceMs_(new std::atomic<qint64>[threads])
-    , active_(threads)
-    , wanted_(polling_)
+    : clock_(clock),
+      threads_(threads),
+      polling_(qBound(1, polling, threads)),
+      handlerSinceMs_(new std::atomic<qint64>[threads]),
+      active_(threads),
+      wanted_(polling_)
 {
     for (int i = 0; i < threads; ++i) {
         handlerSinceMs_[i] = NotInHandler;

@@ -15,8 +15,7 @@
 // cores: more would only wake one another for every event. The other threads of the pool stand
 // by, and one steps in for each thread that has been inside a handler call (on a lock, on a
 // slow disk) for longer than StandInAfter, so a blocked handler never keeps others waiting.
-class HttpStandIns
-{
+class HttpStandIns {
 public:
     static constexpr std::chrono::milliseconds StandInAfter{50};
     static constexpr std::chrono::milliseconds CheckInterval{25};

@@ -7,8 +7,7 @@ namespace {
 
 const QString UnknownMediaType = QStringLiteral("application/octet-stream");
 
-struct ExtensionType
-{
+struct ExtensionType {
     const char* extension;
     const char* mediaType;
 };
@@ -551,7 +550,7 @@ const QHash<QString, QString>& mediaTypeTable()
     return table;
 }
 
-} // namespace
+}  // namespace
 
 QString MediaTypeForExtension(QStringView extension)
 {

@@ -44,20 +44,18 @@ QString FromSevenBit(QByteArrayView bytes)
 std::string ConnectErrorText(const QTcpSocket& socket)
 {
     switch (socket.error()) {
-    case QAbstractSocket::SocketTimeoutError:
-        return ConnectTimedOut;
-    case QAbstractSocket::HostNotFoundError:
-        return HostNotFound;
-    case QAbstractSocket::ConnectionRefusedError:
-        return ConnectionRefused;
-    default:
-        return socket.errorString().toStdString();
+    case QAbstractSocket::SocketTimeoutError: return ConnectTimedOut;
+    case QAbstractSocket::HostNotFoundError: return HostNotFound;
+    case QAbstractSocket::ConnectionRefusedError: return ConnectionRefused;
+    default: return socket.errorString().toStdString();
     }
 }
 
 }  // namespace
 
-TIdTCPClient::TIdTCPClient() : fsocket(std::make_unique<QTcpSocket>()), fclock(&TickClock::System()) {}
+TIdTCPClient::TIdTCPClient() : fsocket(std::make_unique<QTcpSocket>()), fclock(&TickClock::System())
+{
+}
 
 TIdTCPClient::~TIdTCPClient() = default;
 
@@ -178,8 +176,8 @@ void TIdTCPClient::WaitForSocketData()
         return;
     }
     if (fsocket->state() != QAbstractSocket::ConnectedState) {
-        throw TcpClientError(fsocket->state() == QAbstractSocket::UnconnectedState &&
-                                     fsocket->error() == QAbstractSocket::RemoteHostClosedError
+        throw TcpClientError(fsocket->state() == QAbstractSocket::UnconnectedState
+                                     && fsocket->error() == QAbstractSocket::RemoteHostClosedError
                                  ? ClosedGracefully
                                  : NotConnected);
     }
@@ -203,10 +201,8 @@ void TIdTCPClient::WaitForSocketData()
         }
     }
     switch (fsocket->error()) {
-    case QAbstractSocket::RemoteHostClosedError:
-        throw TcpClientError(ClosedGracefully);
-    default:
-        break;
+    case QAbstractSocket::RemoteHostClosedError: throw TcpClientError(ClosedGracefully);
+    default: break;
     }
     if (fsocket->state() != QAbstractSocket::ConnectedState) {
         throw TcpClientError(ClosedGracefully);

@@ -21,11 +21,11 @@ public:
 // thread that created it. Text is 7-bit both ways: anything above 127 becomes "?".
 class TIdTCPClient {
 public:
-    static constexpr int DefaultConnectTimeout = 5000;   // ms for the connection to be made
-    static constexpr int DefaultReadTimeout = 30000;     // ms one read may wait for data
-    static constexpr qsizetype MaxLineLength = 16384;    // bytes before a line feed must come
-    static constexpr qint32 StreamPieceSize = 32768;     // largest single write into a stream
-    static constexpr int ReadWaitSliceMs = 100;          // a read waits this long at most between looks at the clock
+    static constexpr int DefaultConnectTimeout = 5000;  // ms for the connection to be made
+    static constexpr int DefaultReadTimeout = 30000;    // ms one read may wait for data
+    static constexpr qsizetype MaxLineLength = 16384;   // bytes before a line feed must come
+    static constexpr qint32 StreamPieceSize = 32768;    // largest single write into a stream
+    static constexpr int ReadWaitSliceMs = 100;         // a read waits this long at most between looks at the clock
 
     TIdTCPClient();
     ~TIdTCPClient();

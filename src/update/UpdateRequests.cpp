@@ -54,14 +54,17 @@ auto ClosingOnError(TIdTCPClient& client, Request request)
 
 UpdateRequests::UpdateRequests(TIdTCPClient& client, QString headerName, StatusSink addStatus,
                                TZAF_filestream_OnProgress onProgress)
-    : fclient(client), fheadername(std::move(headerName)), faddstatus(std::move(addStatus)),
+    : fclient(client),
+      fheadername(std::move(headerName)),
+      faddstatus(std::move(addStatus)),
       fonprogress(std::move(onProgress))
 {
 }
 
 QString UpdateRequests::RemoteFileName(const QString& remoteName)
 {
-    const qsizetype separator = qMax(remoteName.lastIndexOf(QLatin1Char('\\')), remoteName.lastIndexOf(QLatin1Char(':')));
+    const qsizetype separator =
+        qMax(remoteName.lastIndexOf(QLatin1Char('\\')), remoteName.lastIndexOf(QLatin1Char(':')));
     return remoteName.mid(separator + 1);
 }
 

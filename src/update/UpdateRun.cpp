@@ -117,8 +117,8 @@ void UpdateRun::RunUpdate()
     IdTCPClient1.SetPort(fupdateport);
 
     fwindow.SetProgressCaption(UpdateText::Updating);
-    AddStatus(UpdateText::CheckingUpdatesOn + fupdatehost + QLatin1Char(':') + QString::number(fupdateport) +
-              UpdateText::Ellipsis);
+    AddStatus(UpdateText::CheckingUpdatesOn + fupdatehost + QLatin1Char(':') + QString::number(fupdateport)
+              + UpdateText::Ellipsis);
     fwindow.SetProgressPosition(0);
 
     if (!IdTCPClient1.Connected()) {

@@ -14,13 +14,13 @@ struct UpdateSettings {
     QString headerName = QStringLiteral("UpdateAtQuenby");
     QString installerFile = QStringLiteral("\\Corvale\\CorvaleInstall.exe");
     QString appNotesFile = QStringLiteral("\\Corvale\\changes.txt");
-    bool runInstaller = true;       // offer to run the installer once downloaded
-    bool runConfirmation = true;    // ask before running it
-    bool askSaveLocation = true;    // ask where to save it; otherwise the proposed place is used
-    bool useTempFolder = false;     // propose the temporary folder instead of the main path
-    QString mainPath;               // the executable's folder, with a trailing "/"
-    QString tempFolder;             // the temporary folder, with a trailing "/"
-    qint32 build = 0;               // build number of the running executable, 0 without version
+    bool runInstaller = true;     // offer to run the installer once downloaded
+    bool runConfirmation = true;  // ask before running it
+    bool askSaveLocation = true;  // ask where to save it; otherwise the proposed place is used
+    bool useTempFolder = false;   // propose the temporary folder instead of the main path
+    QString mainPath;             // the executable's folder, with a trailing "/"
+    QString tempFolder;           // the temporary folder, with a trailing "/"
+    qint32 build = 0;             // build number of the running executable, 0 without version
 
     // Replaces host and port with "host" or "host:port". Text of another shape (an empty host,
     // a port that is not a number from 1 to 65535) becomes the host as it stands, so the run

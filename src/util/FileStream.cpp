@@ -16,12 +16,9 @@ QIODevice::OpenMode OpenModeFor(quint32 flags)
     }
     QIODevice::OpenMode mode = QIODevice::ExistingOnly | QIODevice::Unbuffered;
     switch (flags & FileModeMask) {
-    case FileModeOpenWrite:
-        return mode | QIODevice::WriteOnly;
-    case FileModeOpenReadWrite:
-        return mode | QIODevice::ReadWrite;
-    default:
-        return mode | QIODevice::ReadOnly;
+    case FileModeOpenWrite: return mode | QIODevice::WriteOnly;
+    case FileModeOpenReadWrite: return mode | QIODevice::ReadWrite;
+    default: return mode | QIODevice::ReadOnly;
     }
 }
 
@@ -34,16 +31,17 @@ QString OpenErrorText(const QString& fileName, quint32 flags, const QString& rea
 
 }  // namespace
 
-TZAF_filestream::TZAF_filestream(const QString& FileName, quint32 Flags, qint32 LimitBaudrate,
-                                 qint64 ForceFileSize, QString& uniqueId, TickClock& clock)
+TZAF_filestream::TZAF_filestream(const QString& FileName, quint32 Flags, qint32 LimitBaudrate, qint64 ForceFileSize,
+                                 QString& uniqueId, TickClock& clock)
     : TZAF_filestream(FileName, Flags, LimitBaudrate, ForceFileSize, clock)
 {
     uniqueId = funiqueId;
 }
 
-TZAF_filestream::TZAF_filestream(const QString& FileName, quint32 Flags, qint32 LimitBaudrate,
-                                 qint64 ForceFileSize, TickClock& clock)
-    : ffile(FileName), fclock(clock)
+TZAF_filestream::TZAF_filestream(const QString& FileName, quint32 Flags, qint32 LimitBaudrate, qint64 ForceFileSize,
+                                 TickClock& clock)
+    : ffile(FileName),
+      fclock(clock)
 {
     // Sharing modes have no mandatory counterpart here; only the access part of the flags counts.
     const quint32 flags = Flags & 0xFFFF;

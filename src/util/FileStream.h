@@ -26,11 +26,10 @@ public:
 
 using TZAF_filestream_OnProgress =
     std::function<void(const QString& Filename, qint64 Pos, qint64 Size, const QString& UniqueId)>;
-using TZAF_filestream_OnProgressWAbort = std::function<void(
-    const QString& Filename, qint64 Pos, qint64 Size, const QString& UniqueId, bool& AAbort)>;
-using TZAF_filestream_ondestroy =
-    std::function<void(const QString& Filename, qint64 Pos, qint64 Size, qint64 BytesRead,
-                       qint64 BytesWritten, double Time, const QString& UniqueId)>;
+using TZAF_filestream_OnProgressWAbort =
+    std::function<void(const QString& Filename, qint64 Pos, qint64 Size, const QString& UniqueId, bool& AAbort)>;
+using TZAF_filestream_ondestroy = std::function<void(const QString& Filename, qint64 Pos, qint64 Size, qint64 BytesRead,
+                                                     qint64 BytesWritten, double Time, const QString& UniqueId)>;
 
 // A file stream that counts what passes through it, reports progress after every transfer,
 // lets a handler abort, can hold the transfer rate down, and reports statistics when destroyed.

@@ -31,9 +31,8 @@ QFileInfo firstMatch(const QString& path)
         return asked;
     }
     const QDir folder = asked.dir();
-    const QFileInfoList matches =
-        folder.entryInfoList({asked.fileName()}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                             QDir::Name);
+    const QFileInfoList matches = folder.entryInfoList(
+        {asked.fileName()}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     return matches.isEmpty() ? QFileInfo() : matches.first();
 }
 

@@ -114,8 +114,7 @@ LocaleFormats LocaleFormats::fromSystem()
 {
     const QLocale locale = QLocale::system();
     const QString decimalPoint = locale.decimalPoint();
-    return {locale.dateFormat(QLocale::ShortFormat),
-            longTimePatternWithoutZone(locale.timeFormat(QLocale::LongFormat)),
+    return {locale.dateFormat(QLocale::ShortFormat), longTimePatternWithoutZone(locale.timeFormat(QLocale::LongFormat)),
             decimalPoint.isEmpty() ? QChar(u'.') : decimalPoint[0]};
 }
 

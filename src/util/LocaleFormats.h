@@ -6,8 +6,8 @@
 
 // The date, time and number formats shown to users, taken from the system locale.
 struct LocaleFormats {
-    QString shortDate;      // Qt date pattern, e.g. "d MMM yyyy"
-    QString longTime;       // Qt time pattern with seconds and without a time-zone field
+    QString shortDate;  // Qt date pattern, e.g. "d MMM yyyy"
+    QString longTime;   // Qt time pattern with seconds and without a time-zone field
     QChar decimalSeparator;
 
     // The system locale's formats (not any override).

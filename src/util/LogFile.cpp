@@ -76,8 +76,7 @@ void TZAF_LogFile::Add(const QString& TexttoLog, bool AUpdateIfAlreadyExists)
     FModiFied = true;
 
     if (AFileStream) {
-        const bool replaceLast =
-            AUpdateIfAlreadyExists && sameAsLast && fLastMessageInFile && !AListBuffer.isEmpty();
+        const bool replaceLast = AUpdateIfAlreadyExists && sameAsLast && fLastMessageInFile && !AListBuffer.isEmpty();
         if (replaceLast) {
             AListBuffer.last() = txt;
         } else {
@@ -335,7 +334,8 @@ void TZAF_LogFile::WriteAt(qint64 position, const QByteArray& bytes)
 {
     QFile& file = *AFileStream;
     if (!file.seek(position) || file.write(bytes) != bytes.size() || !file.resize(position + bytes.size())) {
-        throw LogWriteError(QStringLiteral("Log file %1 could not be written: %2").arg(AFilename, file.errorString()).toStdString());
+        throw LogWriteError(
+            QStringLiteral("Log file %1 could not be written: %2").arg(AFilename, file.errorString()).toStdString());
     }
 }
 

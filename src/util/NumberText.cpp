@@ -39,9 +39,8 @@ std::optional<Integer> wholeTextToInteger(QStringView text)
     if (!prefix.hasDigits || prefix.overflow || prefix.consumed != text.size()) {
         return std::nullopt;
     }
-    const quint64 limit = prefix.negative
-        ? quint64(std::numeric_limits<Integer>::max()) + 1
-        : quint64(std::numeric_limits<Integer>::max());
+    const quint64 limit = prefix.negative ? quint64(std::numeric_limits<Integer>::max()) + 1
+                                          : quint64(std::numeric_limits<Integer>::max());
     if (prefix.magnitude > limit) {
         return std::nullopt;
     }
@@ -123,8 +122,8 @@ QString FloatToText(double value)
         return QStringLiteral("0");  // also for -0
     }
     char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                            std::chars_format::general, kFloatSignificantDigits);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, kFloatSignificantDigits);
     if (error != std::errc()) {
         return QString();
     }

@@ -8,12 +8,12 @@
 // holding Lock itself. Start-up and shut-down touch the fields without the lock, because no
 // connection thread exists then.
 struct TSettingsData {
-    QRecursiveMutex Lock;       // guards every other field; held only for one field copy
-    QString AppFolder;          // folder of the executable, with a trailing separator
-    QString DataFolder;         // per-user data folder, with a trailing separator
-    qint32 Port = 0;            // only its low 16 bits reach the server
-    QString LogoPicture;        // full path of the logo in every page header
-    bool LeaveCopy = false;     // keep the uploaded photo as it arrived
+    QRecursiveMutex Lock;    // guards every other field; held only for one field copy
+    QString AppFolder;       // folder of the executable, with a trailing separator
+    QString DataFolder;      // per-user data folder, with a trailing separator
+    qint32 Port = 0;         // only its low 16 bits reach the server
+    QString LogoPicture;     // full path of the logo in every page header
+    bool LeaveCopy = false;  // keep the uploaded photo as it arrived
     bool disableupload = false;
     bool disablemodify = false;
     bool SearchWithWildcards = false;

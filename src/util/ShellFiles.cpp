@@ -73,14 +73,10 @@ QString GetTempFolder()
 QString GetSpecialFolder(int Csidl)
 {
     switch (Csidl) {
-    case kSpecialFolderUserData:
-        return userDataFolder();
-    case kSpecialFolderDocuments:
-        return documentsFolder();
-    case kSpecialFolderCommonData:
-        return kCommonDataFolder;
-    default:
-        return QString();
+    case kSpecialFolderUserData: return userDataFolder();
+    case kSpecialFolderDocuments: return documentsFolder();
+    case kSpecialFolderCommonData: return kCommonDataFolder;
+    default: return QString();
     }
 }
 
@@ -95,8 +91,7 @@ bool ShellDeleteFile(const QString& FileName, bool ShowProgress, bool Confirm, b
     return AllowUndo ? moveToTrash(FileName, userTrashFolder()) : deleteForGood(FileName);
 }
 
-bool ShellMoveFile(const QString& FromName, const QString& ToName, bool ShowProgress, bool Confirm,
-                   bool AllowUndo)
+bool ShellMoveFile(const QString& FromName, const QString& ToName, bool ShowProgress, bool Confirm, bool AllowUndo)
 {
     Q_UNUSED(ShowProgress);
     Q_UNUSED(Confirm);

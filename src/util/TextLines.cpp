@@ -15,14 +15,10 @@ const QString kLineEnd = QStringLiteral("\r\n");
 QStringConverter::Encoding qtEncoding(TextEncoding encoding)
 {
     switch (encoding) {
-    case TextEncoding::Utf8:
-        return QStringConverter::Utf8;
-    case TextEncoding::Utf16LittleEndian:
-        return QStringConverter::Utf16LE;
-    case TextEncoding::Utf16BigEndian:
-        return QStringConverter::Utf16BE;
-    case TextEncoding::Windows1252:
-        break;
+    case TextEncoding::Utf8: return QStringConverter::Utf8;
+    case TextEncoding::Utf16LittleEndian: return QStringConverter::Utf16LE;
+    case TextEncoding::Utf16BigEndian: return QStringConverter::Utf16BE;
+    case TextEncoding::Windows1252: break;
     }
     return QStringConverter::Latin1;  // not used: Windows-1252 has its own codec
 }
@@ -30,14 +26,10 @@ QStringConverter::Encoding qtEncoding(TextEncoding encoding)
 QByteArray byteOrderMark(TextEncoding encoding)
 {
     switch (encoding) {
-    case TextEncoding::Utf8:
-        return kUtf8Mark;
-    case TextEncoding::Utf16LittleEndian:
-        return kUtf16LittleEndianMark;
-    case TextEncoding::Utf16BigEndian:
-        return kUtf16BigEndianMark;
-    case TextEncoding::Windows1252:
-        break;
+    case TextEncoding::Utf8: return kUtf8Mark;
+    case TextEncoding::Utf16LittleEndian: return kUtf16LittleEndianMark;
+    case TextEncoding::Utf16BigEndian: return kUtf16BigEndianMark;
+    case TextEncoding::Windows1252: break;
     }
     return QByteArray();
 }
@@ -99,8 +91,7 @@ DecodedLines decodeTextLines(const QByteArray& bytes)
     }
     const QString text = decodeText(bytes.mid(markLength), result.encoding);
     result.lines = splitLines(text);
-    result.endsInsideLine =
-        !text.isEmpty() && !text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r'));
+    result.endsInsideLine = !text.isEmpty() && !text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r'));
     return result;
 }
 

@@ -68,9 +68,8 @@ struct NamedReference {
 };
 
 const NamedReference kNamedReferences[] = {
-    {u"amp;", u'&'},       {u"lt;", u'<'},        {u"gt;", u'>'},
-    {u"quot;", u'"'},      {u"nbsp;", u' '},      {u"auml;", u'\u00E4'},
-    {u"Auml;", u'\u00C4'}, {u"ouml;", u'\u00F6'}, {u"Ouml;", u'\u00D6'},
+    {u"amp;", u'&'},       {u"lt;", u'<'},        {u"gt;", u'>'},        {u"quot;", u'"'},      {u"nbsp;", u' '},
+    {u"auml;", u'\u00E4'}, {u"Auml;", u'\u00C4'}, {u"ouml;", u'\u00F6'}, {u"Ouml;", u'\u00D6'},
 };
 
 // --- wildcard matching ---

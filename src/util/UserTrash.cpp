@@ -32,8 +32,8 @@ QByteArray trashInfoText(const QString& originalPath)
     const QByteArray encodedPath = QUrl::toPercentEncoding(originalPath, QByteArrayLiteral("/"));
     const QByteArray deletionDate =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1();
-    return QByteArrayLiteral("[Trash Info]\nPath=") + encodedPath + QByteArrayLiteral("\nDeletionDate=") +
-           deletionDate + QByteArrayLiteral("\n");
+    return QByteArrayLiteral("[Trash Info]\nPath=") + encodedPath + QByteArrayLiteral("\nDeletionDate=") + deletionDate
+        + QByteArrayLiteral("\n");
 }
 
 bool makePrivateFolder(const QString& folder)

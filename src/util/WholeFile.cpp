@@ -103,8 +103,8 @@ bool writeInPlace(const QString& target, const ContentWriter& writeContent, cons
     return true;
 }
 
-bool replaceOnce(const QString& path, const ContentWriter& writeContent, const FileReplaceOptions& options,
-                 int attempt, QString& error)
+bool replaceOnce(const QString& path, const ContentWriter& writeContent, const FileReplaceOptions& options, int attempt,
+                 QString& error)
 {
     const QFileInfo target(finalTarget(path, options.followLink));
     const bool exists = target.exists();
@@ -184,8 +184,8 @@ bool replaceFile(const QString& path, const ContentWriter& writeContent, const F
 bool replaceFile(const QString& path, QByteArrayView bytes, const FileReplaceOptions& options, QString* error)
 {
     return replaceFile(
-        path, [bytes](QIODevice& device) { return device.write(bytes.data(), bytes.size()) == bytes.size(); },
-        options, error);
+        path, [bytes](QIODevice& device) { return device.write(bytes.data(), bytes.size()) == bytes.size(); }, options,
+        error);
 }
 
 std::optional<QByteArray> readFileRetrying(const QString& path, RetryPolicy retry)

@@ -4,7 +4,6 @@
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 
-
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -75,9 +74,9 @@ bool IsLocalDiskFileSystem(qint64 fileSystemType)
 }
 
 TZAF_files::TZAF_files(QObject* owner)
-    : QObject(owner)
-    , fDiskSerial(readRootVolumeSerial())
-    , fOnlocalDrive(runningExecutableOnLocalDisk())
+    : QObject(owner),
+      fDiskSerial(readRootVolumeSerial()),
+      fOnlocalDrive(runningExecutableOnLocalDisk())
 {
 }
 

@@ -30,8 +30,8 @@ HostAndPort fromHostHeader(const QString& hostHeader)
 
 HostAndPort fromOriginOrReferer(const QUrl& url)
 {
-    const int defaultPort = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? kHttpsPort
-                                                                                                    : kHttpPort;
+    const int defaultPort =
+        url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? kHttpsPort : kHttpPort;
     return fromUrl(url, defaultPort);
 }
 
@@ -50,8 +50,7 @@ QString foreignFor(const HostAndPort& own, const QString& header)
     if (other.host.isEmpty()) {
         return value;
     }
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-        .toString();
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
 }  // namespace

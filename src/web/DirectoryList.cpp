@@ -25,8 +25,9 @@ constexpr qsizetype kRowEndSize = sizeof(kRowEnd) - 1;
 
 void appendSortButton(QByteArray& body, const char* key, const char* label, const QString& searchWords)
 {
-    body += "<form method=post><td><font face=\"verdana\" size=2 color=#000000>"
-            "<input type=\"hidden\" name=\"sortby\" value=\"";
+    body +=
+        "<form method=post><td><font face=\"verdana\" size=2 color=#000000>"
+        "<input type=\"hidden\" name=\"sortby\" value=\"";
     body += key;
     body += "\"><input type=\"submit\" value=\"";
     body += label;
@@ -181,9 +182,8 @@ void appendListBody(QByteArray& body, DirectoryListCache& cache, const ListInput
 
 }  // namespace
 
-void AppendDirectoryList(QByteArray& body, TZAF_workbook& workbook, DirectoryListCache& cache,
-                         const QString& searchFor, const QString& sortBy,
-                         const std::function<void(const QString& event)>& logEvent)
+void AppendDirectoryList(QByteArray& body, TZAF_workbook& workbook, DirectoryListCache& cache, const QString& searchFor,
+                         const QString& sortBy, const std::function<void(const QString& event)>& logEvent)
 {
     appendListBody(body, cache, readListInputs(workbook, cache, searchFor, sortBy, logEvent));
 }
@@ -194,8 +194,8 @@ DirectoryListCache::Page DirectoryListPage(const QByteArray& header, TZAF_workbo
                                            const std::function<QByteArray(qsizetype bytes)>& takeBuffer)
 {
     const ListInputs inputs = readListInputs(workbook, cache, searchFor, sortBy, logEvent);
-    const DirectoryListCache::PageKey key{header, inputs.rows, inputs.photos, inputs.modifyDisabled,
-                                          inputs.searchWords, inputs.withWildcards};
+    const DirectoryListCache::PageKey key{
+        header, inputs.rows, inputs.photos, inputs.modifyDisabled, inputs.searchWords, inputs.withWildcards};
     DirectoryListCache::Page kept = cache.KeptPage(key);
     if (!kept.bytes.isNull()) {
         return kept;

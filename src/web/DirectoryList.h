@@ -38,14 +38,13 @@ bool FoldedRowMatchesSearch(const QString& foldedName, const QString& foldedTitl
 // logEvent writes one log line for this client. Sorts the directory and appends the body to
 // page as ISO-8859-1 bytes, growing it once: list pages are large. The rows come from cache,
 // which keeps what it rendered for the next page.
-void AppendDirectoryList(QByteArray& page, TZAF_workbook& workbook, DirectoryListCache& cache,
-                         const QString& searchFor, const QString& sortBy,
-                         const std::function<void(const QString& event)>& logEvent);
+void AppendDirectoryList(QByteArray& page, TZAF_workbook& workbook, DirectoryListCache& cache, const QString& searchFor,
+                         const QString& sortBy, const std::function<void(const QString& event)>& logEvent);
 
 // The whole list page: header (as given), body and footer. When the header and everything the
 // body shows are what the last page had, these are the same bytes, shared and not copied;
 // otherwise a page is made in a buffer from takeBuffer and kept for the next request.
 DirectoryListCache::Page DirectoryListPage(const QByteArray& header, TZAF_workbook& workbook, DirectoryListCache& cache,
-                             const QString& searchFor, const QString& sortBy,
-                             const std::function<void(const QString& event)>& logEvent,
-                             const std::function<QByteArray(qsizetype bytes)>& takeBuffer);
+                                           const QString& searchFor, const QString& sortBy,
+                                           const std::function<void(const QString& event)>& logEvent,
+                                           const std::function<QByteArray(qsizetype bytes)>& takeBuffer);

@@ -20,9 +20,11 @@ constexpr char kMailtoEnd[] = "\">";
 constexpr char kLinkEnd[] = "</a></td>";
 constexpr char kPhotoStart[] = "<td bgcolor=#ffffff><img src=\"/photos/";
 constexpr char kPhotoEnd[] = ".jpg\"></td>";
-constexpr char kEditFormStart[] = "<form action=\"/mod\" method=post><td width=50><input type=hidden name=\"name\" value=\"";
+constexpr char kEditFormStart[] =
+    "<form action=\"/mod\" method=post><td width=50><input type=hidden name=\"name\" value=\"";
 constexpr char kHiddenEnd[] = "\">";
-constexpr char kDelFormStart[] = "</td></form><form method=post><td width=50><input type=hidden name=\"delname\" value=\"";
+constexpr char kDelFormStart[] =
+    "</td></form><form method=post><td width=50><input type=hidden name=\"delname\" value=\"";
 
 using Cells = QStringView[5];
 
@@ -82,7 +84,9 @@ std::shared_ptr<const DirectoryListCache::Entry> renderEntry(const Cells& cells)
 
 }  // namespace
 
-DirectoryListCache::DirectoryListCache(const QString& baseFolder) : photos_(baseFolder) {}
+DirectoryListCache::DirectoryListCache(const QString& baseFolder) : photos_(baseFolder)
+{
+}
 
 DirectoryListCache::~DirectoryListCache() = default;
 
@@ -143,8 +147,8 @@ std::shared_ptr<const DirectoryListCache::Rows> DirectoryListCache::rowsFrom(con
                     byName.insert(known[k]->name, k);
                 }
             }
-            for (auto it = byName.constFind(cells[kNameColumn]); it != byName.constEnd() && it.key() == cells[kNameColumn];
-                 ++it) {
+            for (auto it = byName.constFind(cells[kNameColumn]);
+                 it != byName.constEnd() && it.key() == cells[kNameColumn]; ++it) {
                 if (sameCells(*known[it.value()], cells)) {
                     found = it.value();
                     break;
@@ -161,7 +165,8 @@ std::shared_ptr<const DirectoryListCache::Rows> DirectoryListCache::rowsFrom(con
     return rows;
 }
 
-std::shared_ptr<const DirectoryListCache::PhotoMarks> DirectoryListCache::PhotosOf(const std::shared_ptr<const Rows>& rows)
+std::shared_ptr<const DirectoryListCache::PhotoMarks> DirectoryListCache::PhotosOf(
+    const std::shared_ptr<const Rows>& rows)
 {
     std::shared_ptr<const PhotoFolder> folder = photos_.Current();
     {

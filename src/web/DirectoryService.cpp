@@ -103,13 +103,13 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
     const auto present = [&request](const char* name) { return !request.Param(QString::fromLatin1(name)).isEmpty(); };
     const auto answer = [&](const QString& body, int status) {
         setStatus(response, status);
-        response.ContentText = BuildPageHeader(request.Param(u"searchfor"), GetLogoPicture(), now_().toLocalTime()) + body
-            + BuildPageFooter();
+        response.ContentText = BuildPageHeader(request.Param(u"searchfor"), GetLogoPicture(), now_().toLocalTime())
+            + body + BuildPageFooter();
     };
     // Changes must come from our own pages; the answer when they do not.
     const auto refusedAsForeign = [&]() {
-        const QString foreign = ForeignOrigin(request.Header(u"Host"), request.Header(u"Origin"),
-                                              request.Header(u"Referer"));
+        const QString foreign =
+            ForeignOrigin(request.Header(u"Host"), request.Header(u"Origin"), request.Header(u"Referer"));
         if (foreign.isEmpty()) {
             return false;
         }

@@ -46,7 +46,6 @@ bool IsServableFile(const QString& baseFolder, const QString& mappedPath)
     if (canonicalBase.isEmpty() || canonicalFile.isEmpty()) {
         return false;
     }
-    const QString inside = canonicalBase.endsWith(QLatin1Char('/')) ? canonicalBase
-                                                                     : canonicalBase + QLatin1Char('/');
+    const QString inside = canonicalBase.endsWith(QLatin1Char('/')) ? canonicalBase : canonicalBase + QLatin1Char('/');
     return canonicalFile.startsWith(inside);
 }

@@ -68,8 +68,7 @@ QString quotedName(const QString& before, const QString& name, const QString& af
 MaintenancePage saveFailedPage(const MaintenanceRequest& request)
 {
     request.logEvent(QLatin1String("> failed to save \"") + request.dataFilePath + QLatin1Char('"'));
-    return {MessageRow(QStringLiteral("The change was made but could not be saved to the data file."))
-                + ContinueRow(),
+    return {MessageRow(QStringLiteral("The change was made but could not be saved to the data file.")) + ContinueRow(),
             kSaveFailedStatus};
 }
 
@@ -81,8 +80,8 @@ QString submitRow(QLatin1String label, bool withBreaks)
 
 QString formRow(QLatin1String label, QLatin1String field, int size, const QString* value)
 {
-    QString row = kFieldLabelStart + label + kFieldLabelEnd + QLatin1String("<input type=edit name=\"")
-        + field + QLatin1Char('"');
+    QString row = kFieldLabelStart + label + kFieldLabelEnd + QLatin1String("<input type=edit name=\"") + field
+        + QLatin1Char('"');
     if (value) {
         row += QLatin1String(" value=\"") + HtmlEscaped(*value) + QLatin1Char('"');
     }
@@ -98,10 +97,11 @@ QString uploadFormRow(const QString& name)
 {
     // A relative address: from "/mod" the browser posts to "/" + name, whose last segment
     // names the photo.
-    return QLatin1String("<tr><form method=post action=\"") + HtmlEscapedPathPart(name)
-        + QLatin1String("?searchfor=") + HtmlEscapedQueryValue(name)
-        + QLatin1String("\" enctype=\"multipart/form-data\"><td></td><td colspan=6><input type=file "
-                        "size=70 name=file><br><input type=submit value=\"Send file\"><br><br></td></form></tr>");
+    return QLatin1String("<tr><form method=post action=\"") + HtmlEscapedPathPart(name) + QLatin1String("?searchfor=")
+        + HtmlEscapedQueryValue(name)
+        + QLatin1String(
+               "\" enctype=\"multipart/form-data\"><td></td><td colspan=6><input type=file "
+               "size=70 name=file><br><input type=submit value=\"Send file\"><br><br></td></form></tr>");
 }
 
 QString photoRow(const QString& baseFolder, const QString& name)
@@ -166,12 +166,11 @@ MaintenancePage AddForm(const MaintenanceRequest& request)
     request.logEvent(QStringLiteral("> adding new name"));
     return {QLatin1String("<form action=\"/\" method=post>")
             + formRow(QLatin1String("Name"), QLatin1String("newname"), 30, nullptr) + nameFieldNote()
-            + QLatin1String("</td></tr>")
-            + formRow(QLatin1String("Title"), QLatin1String("title"), 30, nullptr) + QLatin1String("</td></tr>")
-            + formRow(QLatin1String("eMail"), QLatin1String("email"), 50, nullptr) + QLatin1String("</td></tr>")
-            + formRow(QLatin1String("Phone"), QLatin1String("phone"), 20, nullptr) + QLatin1String("</td></tr>")
-            + formRow(QLatin1String("Gsm"), QLatin1String("gsm"), 20, nullptr) + QLatin1String("</td></tr>")
-            + submitRow(QLatin1String("Add"), false) + QLatin1String("</form>")};
+            + QLatin1String("</td></tr>") + formRow(QLatin1String("Title"), QLatin1String("title"), 30, nullptr)
+            + QLatin1String("</td></tr>") + formRow(QLatin1String("eMail"), QLatin1String("email"), 50, nullptr)
+            + QLatin1String("</td></tr>") + formRow(QLatin1String("Phone"), QLatin1String("phone"), 20, nullptr)
+            + QLatin1String("</td></tr>") + formRow(QLatin1String("Gsm"), QLatin1String("gsm"), 20, nullptr)
+            + QLatin1String("</td></tr>") + submitRow(QLatin1String("Add"), false) + QLatin1String("</form>")};
 }
 
 MaintenancePage AskDelete(const MaintenanceRequest& request)
@@ -253,8 +252,9 @@ MaintenancePage ModifyForm(const MaintenanceRequest& request)
     body += formRow(QLatin1String("eMail"), QLatin1String("email"), 50, &email) + QLatin1String("</td></tr>");
     body += formRow(QLatin1String("Phone"), QLatin1String("phone"), 20, &phone) + QLatin1String("</td></tr>");
     body += formRow(QLatin1String("Gsm"), QLatin1String("gsm"), 20, &gsm) + QLatin1String("</td></tr>");
-    body += QLatin1String("<tr valign=top><td><font face=\"verdana\" size=2 color=#000000>Notes</td><td colspan=5>"
-                          "<textarea name=\"notes\" rows=5 cols=50>")
+    body += QLatin1String(
+                "<tr valign=top><td><font face=\"verdana\" size=2 color=#000000>Notes</td><td colspan=5>"
+                "<textarea name=\"notes\" rows=5 cols=50>")
         + HtmlEscaped(notes) + QLatin1String("</textarea></td></tr>");
     body += QLatin1String("<input type=hidden name=\"searchfor\" value=\"")
         + HtmlEscaped(request.param(QStringLiteral("searchfor"))) + QLatin1String("\">");
@@ -286,8 +286,9 @@ MaintenancePage ModifyEntry(const MaintenanceRequest& request)
     }
     if (!found) {
         request.logEvent(QLatin1String("> failed to modify \"") + fields.name + QLatin1Char('"'));
-        return {MessageRow(quotedName(QStringLiteral("Name "), fields.name, QStringLiteral(" was not found for modify.")))
-                + ContinueRow()};
+        return {
+            MessageRow(quotedName(QStringLiteral("Name "), fields.name, QStringLiteral(" was not found for modify.")))
+            + ContinueRow()};
     }
     request.logEvent(QLatin1String("> modified \"") + fields.name + QLatin1Char('"'));
     if (!saved) {

@@ -40,7 +40,7 @@ private:
     bool bigEndian_;
 };
 
-} // namespace
+}  // namespace
 
 int ExifOrientationFromApp1(QByteArrayView payload)
 {
@@ -79,20 +79,44 @@ bool OrientationSwapsSides(int orientation)
     return orientation >= 5 && orientation <= 8;
 }
 
-void StoredPixelFor(int orientation, int storedWidth, int storedHeight, int uprightX, int uprightY,
-                    int& storedX, int& storedY)
+void StoredPixelFor(int orientation, int storedWidth, int storedHeight, int uprightX, int uprightY, int& storedX,
+                    int& storedY)
 {
     const int lastX = storedWidth - 1;
     const int lastY = storedHeight - 1;
     switch (orientation) {
-    case 2: storedX = lastX - uprightX; storedY = uprightY; break;
-    case 3: storedX = lastX - uprightX; storedY = lastY - uprightY; break;
-    case 4: storedX = uprightX; storedY = lastY - uprightY; break;
-    case 5: storedX = uprightY; storedY = uprightX; break;
-    case 6: storedX = uprightY; storedY = lastY - uprightX; break;
-    case 7: storedX = lastX - uprightY; storedY = lastY - uprightX; break;
-    case 8: storedX = lastX - uprightY; storedY = uprightX; break;
-    default: storedX = uprightX; storedY = uprightY; break;
+    case 2:
+        storedX = lastX - uprightX;
+        storedY = uprightY;
+        break;
+    case 3:
+        storedX = lastX - uprightX;
+        storedY = lastY - uprightY;
+        break;
+    case 4:
+        storedX = uprightX;
+        storedY = lastY - uprightY;
+        break;
+    case 5:
+        storedX = uprightY;
+        storedY = uprightX;
+        break;
+    case 6:
+        storedX = uprightY;
+        storedY = lastY - uprightX;
+        break;
+    case 7:
+        storedX = lastX - uprightY;
+        storedY = lastY - uprightX;
+        break;
+    case 8:
+        storedX = lastX - uprightY;
+        storedY = uprightX;
+        break;
+    default:
+        storedX = uprightX;
+        storedY = uprightY;
+        break;
     }
 }
 

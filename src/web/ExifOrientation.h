@@ -14,8 +14,8 @@ int ExifOrientationFromApp1(QByteArrayView payload);
 bool OrientationSwapsSides(int orientation);
 
 // The stored pixel (x, y) that the upright picture shows at (uprightX, uprightY).
-void StoredPixelFor(int orientation, int storedWidth, int storedHeight, int uprightX, int uprightY,
-                    int& storedX, int& storedY);
+void StoredPixelFor(int orientation, int storedWidth, int storedHeight, int uprightX, int uprightY, int& storedX,
+                    int& storedY);
 
 // The picture turned upright.
 RgbBitmap ApplyOrientation(const RgbBitmap& stored, int orientation);

@@ -48,7 +48,9 @@ void emitMessage(j_common_ptr cinfo, int level)
     cinfo->err->num_warnings++;
 }
 
-void outputNothing(j_common_ptr) {}
+void outputNothing(j_common_ptr)
+{
+}
 
 void installErrorManager(ErrorManager& errors)
 {
@@ -63,8 +65,7 @@ int orientationOf(j_decompress_ptr cinfo)
 {
     for (jpeg_saved_marker_ptr marker = cinfo->marker_list; marker; marker = marker->next) {
         if (marker->marker == JPEG_APP0 + 1) {
-            const QByteArrayView payload(reinterpret_cast<const char*>(marker->data),
-                                         qsizetype(marker->data_length));
+            const QByteArrayView payload(reinterpret_cast<const char*>(marker->data), qsizetype(marker->data_length));
             const int orientation = ExifOrientationFromApp1(payload);
             if (orientation != kUprightOrientation) {
                 return orientation;
@@ -89,8 +90,8 @@ void cmykRowToRgb(const JSAMPLE* cmyk, JSAMPLE* rgb, JDIMENSION width, bool inve
 enum class DecodeStatus { Ok, LibraryError, TooLarge, Refused };
 
 // Only trivially destructible locals live here: longjmp skips destructors.
-DecodeStatus decodeRows(const unsigned char* data, unsigned long size, JpegRowSink& sink,
-                        ErrorManager& errors, JpegHeader& header)
+DecodeStatus decodeRows(const unsigned char* data, unsigned long size, JpegRowSink& sink, ErrorManager& errors,
+                        JpegHeader& header)
 {
     jpeg_decompress_struct cinfo;
     cinfo.err = &errors.pub;
@@ -119,13 +120,10 @@ DecodeStatus decodeRows(const unsigned char* data, unsigned long size, JpegRowSi
         return DecodeStatus::Refused;
     }
     const JDIMENSION width = cinfo.output_width;
-    const JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(
-        reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, width * cinfo.output_components,
-        kRowsPerRead);
+    const JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                       width * cinfo.output_components, kRowsPerRead);
     const JSAMPARRAY rgbRow =
-        cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                          width * 3, 1)
-             : nullptr;
+        cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, width * 3, 1) : nullptr;
     while (cinfo.output_scanline < cinfo.output_height) {
         const JDIMENSION first = cinfo.output_scanline;
         const JDIMENSION read = jpeg_read_scanlines(&cinfo, rows, kRowsPerRead);
@@ -143,8 +141,8 @@ DecodeStatus decodeRows(const unsigned char* data, unsigned long size, JpegRowSi
     return DecodeStatus::Ok;
 }
 
-bool encodeRows(const RgbBitmap& bitmap, int quality, ErrorManager& errors,
-                unsigned char** output, unsigned long* outputSize)
+bool encodeRows(const RgbBitmap& bitmap, int quality, ErrorManager& errors, unsigned char** output,
+                unsigned long* outputSize)
 {
     jpeg_compress_struct cinfo;
     cinfo.err = &errors.pub;
@@ -198,7 +196,7 @@ private:
     DecodedJpeg& target_;
 };
 
-} // namespace
+}  // namespace
 
 QString DecodeJpegRows(QByteArrayView data, JpegRowSink& sink)
 {
@@ -207,21 +205,16 @@ QString DecodeJpegRows(QByteArrayView data, JpegRowSink& sink)
     const auto status = decodeRows(reinterpret_cast<const unsigned char*>(data.data()),
                                    static_cast<unsigned long>(data.size()), sink, errors, header);
     switch (status) {
-    case DecodeStatus::Ok:
-        return {};
-    case DecodeStatus::LibraryError:
-        return QString::fromLocal8Bit(errors.message);
+    case DecodeStatus::Ok: return {};
+    case DecodeStatus::LibraryError: return QString::fromLocal8Bit(errors.message);
     case DecodeStatus::TooLarge:
         return QStringLiteral("Picture of %1 x %2 pixels exceeds the limit of %3 pixels")
             .arg(header.width)
             .arg(header.height)
             .arg(kMaxJpegPixels);
-    case DecodeStatus::Refused:
-        break;
+    case DecodeStatus::Refused: break;
     }
-    return QStringLiteral("Not enough memory for a picture of %1 x %2 pixels")
-        .arg(header.width)
-        .arg(header.height);
+    return QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(header.width).arg(header.height);
 }
 
 DecodedJpeg DecodeJpeg(QByteArrayView data)

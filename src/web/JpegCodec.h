@@ -16,7 +16,7 @@ inline constexpr int kPhotoJpegQuality = 90;
 struct JpegHeader {
     int width = 0;
     int height = 0;
-    int orientation = 1; // EXIF orientation, 1 when the file carries none
+    int orientation = 1;  // EXIF orientation, 1 when the file carries none
 };
 
 // Receives a decoded picture row by row, top to bottom, as packed RGB. Neither call may throw.
@@ -33,7 +33,7 @@ public:
 QString DecodeJpegRows(QByteArrayView data, JpegRowSink& sink);
 
 struct DecodedJpeg {
-    RgbBitmap bitmap; // as stored, not yet turned upright
+    RgbBitmap bitmap;  // as stored, not yet turned upright
     int orientation = 1;
 };
 

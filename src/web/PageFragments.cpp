@@ -3,8 +3,7 @@
 QString MessageRow(const QString& html)
 {
     return QLatin1String("<tr><td colspan=") + QString::number(kPageColumns)
-        + QLatin1String("><font face=\"verdana\" size=2 color=#000000>") + html
-        + QLatin1String("</td></tr>");
+        + QLatin1String("><font face=\"verdana\" size=2 color=#000000>") + html + QLatin1String("</td></tr>");
 }
 
 QString ContinueRow()

@@ -27,9 +27,9 @@ constexpr char kFooterEnd[] =
 
 const QByteArray kRowStart = "<tr><td colspan=" + QByteArray::number(kPageColumns) + '>';
 const QByteArray kSeparatorRow = kRowStart + "<font face=\"Verdana\" size=2 color=#efefef>--</td></tr>";
-const QByteArray kSearchFormStart = "<tr><form name=\"SearchForm\" action=\"/\" method=post><td colspan="
-    + QByteArray::number(kPageColumns) + "><center>" + kTextFont
-    + "<input type=edit size=105 name=\"searchfor\" value=\"";
+const QByteArray kSearchFormStart =
+    "<tr><form name=\"SearchForm\" action=\"/\" method=post><td colspan=" + QByteArray::number(kPageColumns)
+    + "><center>" + kTextFont + "<input type=edit size=105 name=\"searchfor\" value=\"";
 constexpr char kSearchFormEnd[] = "\"><input halign=right type=\"submit\" value=\"Search\"></center></td></form></tr>";
 
 QString logoFileName(const QString& logoPicture)
@@ -44,7 +44,8 @@ QByteArray logoImageTag(const QString& logoPicture)
     thread_local QByteArray tag;
     if (tag.isNull() || madeFor != logoPicture) {
         // Always addressed inside "/pictures/", whatever folder the setting names.
-        tag = "<img src=\"/pictures/" + HtmlEscapedPathPart(logoFileName(logoPicture)).toLatin1()  // escaped: all Latin-1
+        tag = "<img src=\"/pictures/"
+            + HtmlEscapedPathPart(logoFileName(logoPicture)).toLatin1()  // escaped: all Latin-1
             + "\" align=right>";
         madeFor = logoPicture;
     }

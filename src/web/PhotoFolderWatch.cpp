@@ -68,8 +68,8 @@ std::shared_ptr<const PhotoFolder> PhotoFolderWatch::Current()
     }
     const qint64 readStart = nowNs();
     auto folder = std::make_shared<const PhotoFolder>(baseFolder_);
-    const bool settled = !before.exists
-        || readStart - qMax(nanoseconds(before.modified), nanoseconds(before.changed)) > clockTickNs_;
+    const bool settled =
+        !before.exists || readStart - qMax(nanoseconds(before.modified), nanoseconds(before.changed)) > clockTickNs_;
     const bool trusted = settled && !folder->HasLinks() && !S_ISLNK(before.mode) && status() == before;
 
     QMutexLocker lock(&mutex_);

@@ -55,17 +55,15 @@ public:
 
 private:
     struct Sample {
-        std::uint32_t target; // pixel index in the result
+        std::uint32_t target;  // pixel index in the result
         int storedX;
     };
 
     void prepare(const JpegHeader& header)
     {
         const bool swap = OrientationSwapsSides(header.orientation);
-        const QSize upright = swap ? QSize(header.height, header.width)
-                                   : QSize(header.width, header.height);
-        const QSize fitted =
-            ScaledSizeByPercent(upright, FitPercent(upright, boxWidth_, boxHeight_));
+        const QSize upright = swap ? QSize(header.height, header.width) : QSize(header.width, header.height);
+        const QSize fitted = ScaledSizeByPercent(upright, FitPercent(upright, boxWidth_, boxHeight_));
         result_.width = fitted.width();
         result_.height = fitted.height();
         result_.pixels.assign(std::size_t(fitted.width()) * fitted.height() * 3, 0);
@@ -79,8 +77,8 @@ private:
             for (int tx = 0; tx < fitted.width(); ++tx) {
                 const int ux = sampledCoordinate(tx, upright.width(), fitted.width());
                 const std::size_t target = std::size_t(ty) * fitted.width() + tx;
-                StoredPixelFor(header.orientation, header.width, header.height, ux, uy,
-                               storedXOf[target], storedYOf[target]);
+                StoredPixelFor(header.orientation, header.width, header.height, ux, uy, storedXOf[target],
+                               storedYOf[target]);
                 ++rowStart_[std::size_t(storedYOf[target]) + 1];
             }
         }
@@ -90,15 +88,14 @@ private:
         std::vector<std::uint32_t> next(rowStart_.begin(), rowStart_.end() - 1);
         samples_.resize(storedYOf.size());
         for (std::size_t target = 0; target < storedYOf.size(); ++target) {
-            samples_[next[std::size_t(storedYOf[target])]++] =
-                Sample{std::uint32_t(target), storedXOf[target]};
+            samples_[next[std::size_t(storedYOf[target])]++] = Sample{std::uint32_t(target), storedXOf[target]};
         }
     }
 
     int boxWidth_;
     int boxHeight_;
     RgbBitmap result_;
-    std::vector<std::uint32_t> rowStart_; // samples of stored row y: [rowStart_[y], rowStart_[y+1])
+    std::vector<std::uint32_t> rowStart_;  // samples of stored row y: [rowStart_[y], rowStart_[y+1])
     std::vector<Sample> samples_;
 };
 
@@ -106,9 +103,8 @@ QByteArray readWholeFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw PhotoError(QStringLiteral("Cannot read %1: %2")
-                             .arg(QFileInfo(path).fileName(), file.errorString())
-                             .toStdString());
+        throw PhotoError(
+            QStringLiteral("Cannot read %1: %2").arg(QFileInfo(path).fileName(), file.errorString()).toStdString());
     }
     return file.readAll();
 }
@@ -126,7 +122,7 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
     }
 }
 
-} // namespace
+}  // namespace
 
 QSize ScaledSizeByPercent(QSize size, double percent)
 {
@@ -169,8 +165,7 @@ void ScaleBitmapByPercent(RgbBitmap& bitmap, double percent)
 
 void ResizeToFit(RgbBitmap& bitmap, int boxWidth, int boxHeight)
 {
-    ScaleBitmapByPercent(bitmap,
-                         FitPercent(QSize(bitmap.width, bitmap.height), boxWidth, boxHeight));
+    ScaleBitmapByPercent(bitmap, FitPercent(QSize(bitmap.width, bitmap.height), boxWidth, boxHeight));
 }
 
 QString PhotoCopyPath(const QString& path)
@@ -195,9 +190,8 @@ void ResizePhoto(const QString& path, bool keepCopy)
     // picture's end, and the copy goes over in pieces, so a large upload is not held in memory.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw PhotoError(QStringLiteral("Cannot read %1: %2")
-                             .arg(QFileInfo(path).fileName(), file.errorString())
-                             .toStdString());
+        throw PhotoError(
+            QStringLiteral("Cannot read %1: %2").arg(QFileInfo(path).fileName(), file.errorString()).toStdString());
     }
     const qint64 size = file.size();
     const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;

@@ -10,8 +10,5 @@ struct RgbBitmap {
     std::vector<std::uint8_t> pixels;
 
     std::uint8_t* pixel(int x, int y) { return pixels.data() + (std::size_t(y) * width + x) * 3; }
-    const std::uint8_t* pixel(int x, int y) const
-    {
-        return pixels.data() + (std::size_t(y) * width + x) * 3;
-    }
+    const std::uint8_t* pixel(int x, int y) const { return pixels.data() + (std::size_t(y) * width + x) * 3; }
 };

@@ -19,14 +19,13 @@ const QString kFailurePageText = QStringLiteral("Failed to upload file.");
 
 QString receivedEvent(const QString& photoPath, qint64 size)
 {
-    return QLatin1String("> file \"") + QDir::toNativeSeparators(photoPath)
-        + QLatin1String("\" received (") + SizeToText(size) + QLatin1Char(')');
+    return QLatin1String("> file \"") + QDir::toNativeSeparators(photoPath) + QLatin1String("\" received (")
+        + SizeToText(size) + QLatin1Char(')');
 }
 
 QString resizedEvent(const QString& photoPath)
 {
-    return QLatin1String("> file \"") + QDir::toNativeSeparators(photoPath)
-        + QLatin1String("\" resized");
+    return QLatin1String("> file \"") + QDir::toNativeSeparators(photoPath) + QLatin1String("\" resized");
 }
 
 QString failedEvent(const QString& detail)
@@ -41,13 +40,12 @@ QString failurePageBody()
         + QLatin1String("><input type=submit value=\"Cancel\"><br><br></td></form></tr>");
 }
 
-} // namespace
+}  // namespace
 
 PhotoUploadResult RunPhotoUpload(const PhotoUploadRequest& upload)
 {
     QString message;
-    const qint64 size =
-        ExtractUploadedFile(upload.request.PostStream.get(), upload.photoPath, message);
+    const qint64 size = ExtractUploadedFile(upload.request.PostStream.get(), upload.photoPath, message);
     if (size < 0) {
         // Nothing was written: the request is dispatched as if it carried no upload.
         return {};

@@ -110,7 +110,7 @@ qint64 writtenSize(const QString& filePath)
     return QFileInfo(filePath).size();
 }
 
-} // namespace
+}  // namespace
 
 qint64 ExtractUploadedFile(QByteArrayView body, const QString& filePath, QString& message)
 {

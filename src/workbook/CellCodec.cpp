@@ -12,7 +12,7 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr qsizetype kStackBytes = 256;
 
 struct DecodeTables {
-    std::array<qint8, 256> sextet{};     // -1 outside the alphabet
+    std::array<qint8, 256> sextet{};        // -1 outside the alphabet
     std::array<char16_t, 256> character{};  // code page byte to UTF-16
 };
 

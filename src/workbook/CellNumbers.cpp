@@ -39,8 +39,8 @@ std::optional<qint32> leadingInteger32(QStringView text)
     if (!prefix.hasDigits) {
         return 0;
     }
-    const quint64 limit = prefix.negative ? quint64(std::numeric_limits<qint32>::max()) + 1
-                                          : quint64(std::numeric_limits<qint32>::max());
+    const quint64 limit =
+        prefix.negative ? quint64(std::numeric_limits<qint32>::max()) + 1 : quint64(std::numeric_limits<qint32>::max());
     if (prefix.overflow || prefix.magnitude > limit) {
         return std::nullopt;
     }
@@ -55,8 +55,7 @@ std::optional<double> dayNumberFromLocaleText(QStringView text)
     }
     const LocaleFormats formats = currentLocaleFormats();
     const QLocale locale = QLocale::system();
-    const QDateTime dateTime =
-        locale.toDateTime(trimmed, formats.shortDate + QLatin1Char(' ') + formats.longTime);
+    const QDateTime dateTime = locale.toDateTime(trimmed, formats.shortDate + QLatin1Char(' ') + formats.longTime);
     if (dateTime.isValid()) {
         return dayNumberFromDateTime(dateTime);
     }

@@ -28,8 +28,7 @@ QByteArray singleByteText(const QByteArray& content)
 
 }  // namespace
 
-FileLines::FileLines(const QByteArray& content)
-    : ftext(singleByteText(content))
+FileLines::FileLines(const QByteArray& content) : ftext(singleByteText(content))
 {
     const char* data = ftext.constData();
     const qsizetype size = ftext.size();

@@ -27,9 +27,7 @@ constexpr int kStoredRows = 0;
 
 }  // namespace
 
-TZAF_workbook::TZAF_workbook(QObject* owner)
-    : QObject(owner)
-    , fversion(QString::fromLatin1(kRevisionText))
+TZAF_workbook::TZAF_workbook(QObject* owner) : QObject(owner), fversion(QString::fromLatin1(kRevisionText))
 {
     fwb.author = QString::fromLatin1(kStoredAuthor);
     fwb.created = Now();
@@ -370,8 +368,7 @@ bool TZAF_workbook::GetCellValue(int column, int row, QString& value) const
 bool TZAF_workbook::GetCellValue(int column, int row, qint32& value) const
 {
     QString text;
-    const std::optional<qint32> number =
-        GetCellValue(column, row, text) ? TextToInt32(text) : std::nullopt;
+    const std::optional<qint32> number = GetCellValue(column, row, text) ? TextToInt32(text) : std::nullopt;
     value = number.value_or(0);
     return number.has_value();
 }
@@ -379,8 +376,7 @@ bool TZAF_workbook::GetCellValue(int column, int row, qint32& value) const
 bool TZAF_workbook::GetCellValue(int column, int row, qint64& value) const
 {
     QString text;
-    const std::optional<qint64> number =
-        GetCellValue(column, row, text) ? TextToInt64(text) : std::nullopt;
+    const std::optional<qint64> number = GetCellValue(column, row, text) ? TextToInt64(text) : std::nullopt;
     value = number.value_or(0);
     return number.has_value();
 }
@@ -388,8 +384,7 @@ bool TZAF_workbook::GetCellValue(int column, int row, qint64& value) const
 bool TZAF_workbook::GetCellValue(int column, int row, double& value) const
 {
     QString text;
-    const std::optional<double> number =
-        GetCellValue(column, row, text) ? TextToFloat(text) : std::nullopt;
+    const std::optional<double> number = GetCellValue(column, row, text) ? TextToFloat(text) : std::nullopt;
     value = number.value_or(0);
     return number.has_value();
 }

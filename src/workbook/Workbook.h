@@ -149,17 +149,15 @@ public:
     bool SortByColumn(int AColumn, bool Ascending, bool AsDatetimeString);
 
     // Searches; -1 or false when nothing is found.
-    int IndexOfRow(int column, const QString& value, bool IgnoreCase, int StartRow,
-                   bool AllowPartialMatch) const;
+    int IndexOfRow(int column, const QString& value, bool IgnoreCase, int StartRow, bool AllowPartialMatch) const;
     int IndexOfRow(int column, qint32 value, int StartRow, bool AllowPartialMatch) const;
     int IndexOfRow(int column, double value, int StartRow, bool AllowPartialMatch) const;
-    int IndexOfRow(int AColumn1, int AColumn2, const QString& Avalue1, const QString& Avalue2,
-                   bool AIgnoreCase, int AStartRow, bool AllowPartialMatch) const;
+    int IndexOfRow(int AColumn1, int AColumn2, const QString& Avalue1, const QString& Avalue2, bool AIgnoreCase,
+                   int AStartRow, bool AllowPartialMatch) const;
     int NextRow(int Acolumn, const QString& Avalue, bool AIgnoreCase, bool AllowPartialMatch);
-    bool FindText(const QString& TextPartToFind, int& Acol, int& Arow, int ColRangeStart,
-                  int ColRangeEnd, bool AIgnoreCase);
-    bool FindMaskedText(const QString& MaskedTextToFind, int& Acol, int& Arow, int StartRow,
-                        int StartCol, int EndCol);
+    bool FindText(const QString& TextPartToFind, int& Acol, int& Arow, int ColRangeStart, int ColRangeEnd,
+                  bool AIgnoreCase);
+    bool FindMaskedText(const QString& MaskedTextToFind, int& Acol, int& Arow, int StartRow, int StartCol, int EndCol);
 
     // Column ranges, rows startrow to endrow inclusive.
     bool GetRangeAverage(int column, int startrow, int endrow, double& average) const;

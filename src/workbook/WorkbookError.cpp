@@ -1,7 +1,6 @@
 #include "workbook/WorkbookError.h"
 
-WorkbookError::WorkbookError(const QString& message)
-    : std::runtime_error(message.toStdString())
+WorkbookError::WorkbookError(const QString& message) : std::runtime_error(message.toStdString())
 {
 }
 
@@ -10,7 +9,6 @@ QString WorkbookError::message() const
     return QString::fromStdString(what());
 }
 
-WorkbookIoError::WorkbookIoError(const QString& message)
-    : WorkbookError(message)
+WorkbookIoError::WorkbookIoError(const QString& message) : WorkbookError(message)
 {
 }

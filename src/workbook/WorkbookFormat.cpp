@@ -28,12 +28,9 @@ constexpr char kWrongPageIndex[] = "Wrong page index in workbook file.";
 const char* headerOf(WorkbookFormat format)
 {
     switch (format) {
-    case WorkbookFormat::Current1007:
-        return kHeader1007;
-    case WorkbookFormat::Previous1006:
-        return kHeader1006;
-    case WorkbookFormat::Oldest1005:
-        return kHeader1005;
+    case WorkbookFormat::Current1007: return kHeader1007;
+    case WorkbookFormat::Previous1006: return kHeader1006;
+    case WorkbookFormat::Oldest1005: return kHeader1005;
     }
     return kHeader1007;
 }
@@ -66,11 +63,7 @@ private:
 
 class LineCursor {
 public:
-    LineCursor(const FileLines& lines, bool emptyPastEnd)
-        : flines(lines)
-        , femptyPastEnd(emptyPastEnd)
-    {
-    }
+    LineCursor(const FileLines& lines, bool emptyPastEnd) : flines(lines), femptyPastEnd(emptyPastEnd) {}
 
     QByteArrayView next()
     {
@@ -104,8 +97,8 @@ QString latin1(QByteArrayView bytes)
 
 // How each layout reads its numbers.
 struct NumberRules {
-    bool strictCounts;    // a count that is not wholly a number fails the read
-    bool strictDates;     // a date that is not a number fails the read (else it is kept)
+    bool strictCounts;  // a count that is not wholly a number fails the read
+    bool strictDates;   // a date that is not a number fails the read (else it is kept)
     QChar dateSeparator;
 };
 
@@ -114,8 +107,7 @@ NumberRules rulesOf(WorkbookFormat format)
     if (format == WorkbookFormat::Current1007) {
         return {false, false, kFileDecimalSeparator};
     }
-    return {format == WorkbookFormat::Previous1006, format == WorkbookFormat::Previous1006,
-            DecimalSeparator()};
+    return {format == WorkbookFormat::Previous1006, format == WorkbookFormat::Previous1006, DecimalSeparator()};
 }
 
 qint32 readInteger(LineCursor& cursor, const NumberRules& rules)
@@ -157,12 +149,9 @@ void checkAffordable(qint64 linesNeeded, const LineCursor& cursor)
 int linesPerCell(WorkbookFormat format)
 {
     switch (format) {
-    case WorkbookFormat::Current1007:
-        return 1;
-    case WorkbookFormat::Previous1006:
-        return 2;
-    case WorkbookFormat::Oldest1005:
-        return 5;
+    case WorkbookFormat::Current1007: return 1;
+    case WorkbookFormat::Previous1006: return 2;
+    case WorkbookFormat::Oldest1005: return 5;
     }
     return 1;
 }
@@ -170,8 +159,7 @@ int linesPerCell(WorkbookFormat format)
 QString readCell(LineCursor& cursor, WorkbookFormat format)
 {
     switch (format) {
-    case WorkbookFormat::Current1007:
-        return cursor.text();
+    case WorkbookFormat::Current1007: return cursor.text();
     case WorkbookFormat::Previous1006: {
         QString text = cursor.text();
         cursor.skip(1);
@@ -255,8 +243,7 @@ QByteArray buildWorkbookFile(const TWBWorkbook& workbook, WorkbookFormat format)
     return out.take();
 }
 
-void readWorkbookFile(const FileLines& lines, TWBWorkbook& workbook, WorkbookFormat format,
-                      bool emptyPastEnd)
+void readWorkbookFile(const FileLines& lines, TWBWorkbook& workbook, WorkbookFormat format, bool emptyPastEnd)
 {
     LineCursor cursor(lines, emptyPastEnd && format == WorkbookFormat::Current1007);
     const NumberRules rules = rulesOf(format);

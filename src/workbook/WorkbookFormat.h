@@ -16,5 +16,4 @@ QByteArray buildWorkbookFile(const TWBWorkbook& workbook, WorkbookFormat format)
 // holds. Throws WorkbookError (or std::bad_alloc) on failure; a wrong header changes nothing,
 // a later failure leaves what was read so far in place. `emptyPastEnd` lets the current
 // format read missing lines as empty texts instead of failing.
-void readWorkbookFile(const FileLines& lines, TWBWorkbook& workbook, WorkbookFormat format,
-                      bool emptyPastEnd);
+void readWorkbookFile(const FileLines& lines, TWBWorkbook& workbook, WorkbookFormat format, bool emptyPastEnd);

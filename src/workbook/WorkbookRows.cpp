@@ -212,7 +212,7 @@ bool TZAF_workbook::SortByColumn(int AColumn, bool Ascending, bool AsDatetimeStr
     }
     // Date keys depend on the time zone's rules, so only text sorts are remembered.
     const bool remembered = !AsDatetimeString && fsortedby.column == AColumn && fsortedby.ascending == Ascending
-                            && fsortedby.atChange == fchanges;
+        && fsortedby.atChange == fchanges;
     if (remembered) {
         return true;
     }
@@ -258,15 +258,14 @@ int TZAF_workbook::IndexOfRow(int column, double value, int StartRow, bool Allow
     return IndexOfRow(column, FloatToText(value), false, StartRow, AllowPartialMatch);
 }
 
-int TZAF_workbook::IndexOfRow(int AColumn1, int AColumn2, const QString& Avalue1,
-                              const QString& Avalue2, bool AIgnoreCase, int AStartRow,
-                              bool AllowPartialMatch) const
+int TZAF_workbook::IndexOfRow(int AColumn1, int AColumn2, const QString& Avalue1, const QString& Avalue2,
+                              bool AIgnoreCase, int AStartRow, bool AllowPartialMatch) const
 {
     for (int row = qMax(AStartRow, 0); row < GetRows(); ++row) {
         const QString cell1 = cellOrEmpty(AColumn1, row);
         const QString cell2 = cellOrEmpty(AColumn2, row);
-        const bool bothContain = AllowPartialMatch && contains(Avalue1, cell1, AIgnoreCase)
-                                 && contains(Avalue2, cell2, AIgnoreCase);
+        const bool bothContain =
+            AllowPartialMatch && contains(Avalue1, cell1, AIgnoreCase) && contains(Avalue2, cell2, AIgnoreCase);
         const bool bothEqual = equals(Avalue1, cell1, AIgnoreCase) && equals(Avalue2, cell2, AIgnoreCase);
         if (bothContain || bothEqual) {
             return row;
@@ -283,8 +282,8 @@ int TZAF_workbook::NextRow(int Acolumn, const QString& Avalue, bool AIgnoreCase,
     return found;
 }
 
-bool TZAF_workbook::FindText(const QString& TextPartToFind, int& Acol, int& Arow, int ColRangeStart,
-                             int ColRangeEnd, bool AIgnoreCase)
+bool TZAF_workbook::FindText(const QString& TextPartToFind, int& Acol, int& Arow, int ColRangeStart, int ColRangeEnd,
+                             bool AIgnoreCase)
 {
     DataLocker funcLocker(&funclock);
     Acol = -1;
@@ -304,8 +303,8 @@ bool TZAF_workbook::FindText(const QString& TextPartToFind, int& Acol, int& Arow
     return false;
 }
 
-bool TZAF_workbook::FindMaskedText(const QString& MaskedTextToFind, int& Acol, int& Arow, int StartRow,
-                                   int StartCol, int EndCol)
+bool TZAF_workbook::FindMaskedText(const QString& MaskedTextToFind, int& Acol, int& Arow, int StartRow, int StartCol,
+                                   int EndCol)
 {
     DataLocker funcLocker(&funclock);
     const int endColumn = EndCol >= 0 ? EndCol : GetColumns();
@@ -329,8 +328,8 @@ bool TZAF_workbook::FindMaskedText(const QString& MaskedTextToFind, int& Acol, i
 bool TZAF_workbook::rangeTotal(int column, int startrow, int endrow, double& total) const
 {
     const TWBSheetRecord* sheet = currentSheet();
-    if (!sheet || column < 0 || column >= sheet->columns || startrow < 0 || startrow > sheet->rows - 1
-        || endrow < 0 || endrow > sheet->rows - 1 || endrow < startrow) {
+    if (!sheet || column < 0 || column >= sheet->columns || startrow < 0 || startrow > sheet->rows - 1 || endrow < 0
+        || endrow > sheet->rows - 1 || endrow < startrow) {
         return fail(WorkbookMessages::kIndexOutOfBounds);
     }
     total = 0;

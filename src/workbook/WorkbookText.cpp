@@ -126,7 +126,7 @@ bool TZAF_workbook::ExportHTMLText(QString& s) const
         s += QLatin1String(kHtmlRowEnd) + QLatin1String(kLineEnd);
     }
     s += QLatin1String(kHtmlClosingTable) + QLatin1String(kLineEnd) + QLatin1String(kHtmlClosingBody)
-         + QLatin1String(kLineEnd) + QLatin1String(kHtmlClosingHtml);
+        + QLatin1String(kLineEnd) + QLatin1String(kHtmlClosingHtml);
     return true;
 }
 
@@ -139,13 +139,11 @@ bool TZAF_workbook::ExportHTMLFile(const QString& filename) const
     for (int row = 0; row < GetRows(); ++row) {
         lines.append(QLatin1String(kHtmlRowStart));
         for (int column = 0; column < GetColumns(); ++column) {
-            lines.append(QLatin1String(kHtmlFileCellStart) + renderCell(column, row)
-                         + QLatin1String(kHtmlCellEnd));
+            lines.append(QLatin1String(kHtmlFileCellStart) + renderCell(column, row) + QLatin1String(kHtmlCellEnd));
         }
         lines.append(QLatin1String(kHtmlRowEnd));
     }
-    lines << QLatin1String(kHtmlClosingTable) << QLatin1String(kHtmlClosingBody)
-          << QLatin1String(kHtmlClosingHtml);
+    lines << QLatin1String(kHtmlClosingTable) << QLatin1String(kHtmlClosingBody) << QLatin1String(kHtmlClosingHtml);
     return writeTextFile(filename, lines.join(QLatin1String(kLineEnd)) + QLatin1String(kLineEnd));
 }
 

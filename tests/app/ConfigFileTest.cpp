@@ -52,8 +52,9 @@ TEST_F(ConfigFileTest, NoFileGivesTheDefaults)
 
 TEST_F(ConfigFileTest, ReadsEveryKeyByItsRules)
 {
-    writeConfig("[corvale]\r\nPORT=0x51\r\nlogo=\"/no/such/logo.gif\"\r\nCopy=yes\r\n"
-                "NoUpload=2\r\nnomodify=1\r\nSearchWithWildcards=0\r\n");
+    writeConfig(
+        "[corvale]\r\nPORT=0x51\r\nlogo=\"/no/such/logo.gif\"\r\nCopy=yes\r\n"
+        "NoUpload=2\r\nnomodify=1\r\nSearchWithWildcards=0\r\n");
     config.ReadInto(settings);
     EXPECT_EQ(settings.Port, 81);
     EXPECT_EQ(settings.LogoPicture, QStringLiteral("/no/such/logo.gif"));
@@ -76,13 +77,14 @@ TEST_F(ConfigFileTest, WritesTheSixKeysInOrder)
     settings.disablemodify = true;
     QString error;
     ASSERT_TRUE(config.WriteFrom(settings, error));
-    EXPECT_EQ(configBytes(), QByteArray("[Corvale]\r\n"
-                                        "logo=/srv/dir/pictures/tidewell.gif\r\n"
-                                        "port=65617\r\n"
-                                        "Copy=1\r\n"
-                                        "NoUpload=0\r\n"
-                                        "NoModify=1\r\n"
-                                        "SearchWithWildcards=0\r\n"));
+    EXPECT_EQ(configBytes(),
+              QByteArray("[Corvale]\r\n"
+                         "logo=/srv/dir/pictures/tidewell.gif\r\n"
+                         "port=65617\r\n"
+                         "Copy=1\r\n"
+                         "NoUpload=0\r\n"
+                         "NoModify=1\r\n"
+                         "SearchWithWildcards=0\r\n"));
     EXPECT_EQ(error, QString());
 }
 

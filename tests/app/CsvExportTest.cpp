@@ -39,7 +39,8 @@ TEST(CsvBytesOf, ImportsBackToTheSameEntriesInTheNarrowestEncoding)
         {"no entries", {}, ""},
         {"Windows-1252 letters stay single bytes",
          {{"\u00C5sa \u00D6berg", "+46 8 123", ""}, {"", "", ""}, {" Bo ", " 1 ", " 2 "}},
-         "\xC5sa \xD6" "berg;+46 8 123;;\r\n;;;\r\n Bo ; 1 ; 2 ;\r\n"},
+         "\xC5sa \xD6"
+         "berg;+46 8 123;;\r\n;;;\r\n Bo ; 1 ; 2 ;\r\n"},
         {"anything wider makes the file UTF-8 with a mark",
          {{"Zo\u00EB \u674E", "1", "2"}, {"\u00C5sa", "3", ""}},
          "\xEF\xBB\xBFZo\xC3\xAB \xE6\x9D\x8E;1;2;\r\n\xC3\x85sa;3;;\r\n"},

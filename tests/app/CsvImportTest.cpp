@@ -45,7 +45,7 @@ protected:
     QStringList log_;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ParseCsvLine, TakesThreeSemicolonClosedFields)
 {
@@ -53,12 +53,12 @@ TEST(ParseCsvLine, TakesThreeSemicolonClosedFields)
         {"Name;Phone;Gsm;", "Name|Phone|Gsm"},
         {"", "||"},
         {"Anna;123;", "Anna|123|"},
-        {"Anna;123", "Anna||"}, // an unclosed field is lost
+        {"Anna;123", "Anna||"},  // an unclosed field is lost
         {"Anna", "||"},
         {"Anna;123;456;extra;", "Anna|123|456"},
         {" Anna ; 1 2;;", " Anna | 1 2|"},
         {u"J\u201Ervi \u201Dst\u008Fberg;;;"_qs, u"J\u00E4rvi \u00F6st\u00C5berg||"_qs},
-        {u"\u201C\u00E4;;;"_qs, u"\u201C\u00E4||"_qs}, // nothing else is changed
+        {u"\u201C\u00E4;;;"_qs, u"\u201C\u00E4||"_qs},  // nothing else is changed
     };
     for (const auto& [line, expected] : cases) {
         const CsvEntry entry = ParseCsvLine(line);
@@ -95,7 +95,7 @@ TEST_F(CsvImportTest, ReplacesEveryRowSavesAndLogs)
     EXPECT_EQ(result.error, QString());
     const QStringList expected = {"Name|Phone|Gsm", u"J\u00E4rvi Anna|123|456"_qs, "||", "Smith John||"};
     EXPECT_EQ(entriesOf(workbook_), expected);
-    EXPECT_EQ(workbook_.GetCellAsString(1, 0), QString()); // no column of an old row survives
+    EXPECT_EQ(workbook_.GetCellAsString(1, 0), QString());  // no column of an old row survives
     EXPECT_EQ(log_, QStringList{"New corvale imported from the CSV file"});
 
     TZAF_workbook reopened;
@@ -123,7 +123,7 @@ TEST_F(CsvImportTest, UnreadableFileChangesNothing)
 
     writeFile(csvPath(), "A;1;2;\r\n");
     QFile::setPermissions(csvPath(), QFileDevice::Permissions());
-    if (!QFile(csvPath()).open(QIODevice::ReadOnly)) { // root may read it all the same
+    if (!QFile(csvPath()).open(QIODevice::ReadOnly)) {  // root may read it all the same
         EXPECT_NE(import().error, QString());
     }
     EXPECT_EQ(entriesOf(workbook_), QStringList{"Old Entry||"});
@@ -138,7 +138,8 @@ TEST(CsvImport, WorkbookWithoutDataFileStillImportsAndLogs)
     writeFile(csv, "Anna;1;2;\n");
     TZAF_workbook workbook;
     QStringList log;
-    const CsvImportResult result = ImportDirectoryFromCsv(workbook, csv, [&](const QString& line) { log.append(line); });
+    const CsvImportResult result =
+        ImportDirectoryFromCsv(workbook, csv, [&](const QString& line) { log.append(line); });
     EXPECT_TRUE(result.imported);
     EXPECT_FALSE(result.saved);
     EXPECT_EQ(entriesOf(workbook), QStringList{"Anna|1|2"});

@@ -106,8 +106,8 @@ TEST_F(ServerBinaryTest, StartsServesAndShutsDownInOrderOnSigterm)
 {
     const quint16 port = server.startOnAnyPort();
     ASSERT_NE(port, 0) << server.seen().toStdString();
-    EXPECT_TRUE(server.seen().contains(QRegularExpression(TimePrefix + "New corvale file created$",
-                                                          QRegularExpression::MultilineOption)))
+    EXPECT_TRUE(server.seen().contains(
+        QRegularExpression(TimePrefix + "New corvale file created$", QRegularExpression::MultilineOption)))
         << server.seen().toStdString();
     EXPECT_TRUE(QFileInfo::exists(dataFile()));
     EXPECT_TRUE(QFileInfo(server.basePath("photos")).isDir());
@@ -146,8 +146,9 @@ TEST_F(ServerBinaryTest, APortInUseEndsTheServerWithStatus1AfterWritingTheConfig
 
     server.process().start();
     ASSERT_TRUE(server.process().waitForFinished(GenerousMs));
-    EXPECT_NE(server.waitForLine(QRegularExpression(TimePrefix + "Error starting corvale server on port " + port + "$")),
-              QString())
+    EXPECT_NE(
+        server.waitForLine(QRegularExpression(TimePrefix + "Error starting corvale server on port " + port + "$")),
+        QString())
         << server.seen().toStdString();
     EXPECT_EQ(server.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(server.process().exitCode(), 1);

@@ -28,8 +28,8 @@ TEST_F(ServerFoldersTest, AnInstalledCopyServesASiteInTheUserDataFolderWithTheDe
     // The data file lies next to the site, never inside it.
     const QByteArray dataFile = readFile(dataHome.filePath("Corvale/Corvale.zwb"));
     ASSERT_FALSE(dataFile.isEmpty());
-    for (const QByteArray& target : {QByteArray("/../Corvale.zwb"), QByteArray("/%2E%2E/Corvale.zwb"),
-                                     QByteArray("/Corvale.zwb")}) {
+    for (const QByteArray& target :
+         {QByteArray("/../Corvale.zwb"), QByteArray("/%2E%2E/Corvale.zwb"), QByteArray("/Corvale.zwb")}) {
         EXPECT_NE(HttpGet(port, target).body, dataFile) << target.toStdString();
     }
 }

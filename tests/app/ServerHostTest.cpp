@@ -79,8 +79,8 @@ TEST_F(ServerHostTest, FirstStartCreatesTheDataFileAndServes)
     const quint16 port = host->ListeningPort();
     ASSERT_NE(port, 0);
 
-    EXPECT_EQ(logLines(), QStringList({"New corvale file created",
-                                       "Corvale server started on port " + QString::number(port)}));
+    EXPECT_EQ(logLines(),
+              QStringList({"New corvale file created", "Corvale server started on port " + QString::number(port)}));
     EXPECT_TRUE(QFileInfo(dataFolder()).isDir());
     const QList<QByteArray> dataLines = readFile(dataPath()).split('\n');
     ASSERT_EQ(dataLines.size(), 10);  // nine lines, each ended by CR LF
@@ -192,8 +192,9 @@ TEST_F(ServerHostTest, NoConfigurationGivesTheDefaultsAndShutDownWritesThemAll)
 
 TEST_F(ServerHostTest, SwitchesComeFromTheConfiguration)
 {
-    writeFile(configPath(), "[Corvale]\r\nport=0"
-                                "\r\nNoModify=1\r\nCopy=0\r\nSearchWithWildcards=1\r\n");
+    writeFile(configPath(),
+              "[Corvale]\r\nport=0"
+              "\r\nNoModify=1\r\nCopy=0\r\nSearchWithWildcards=1\r\n");
     auto host = makeHost();
     host->FormCreate();
     EXPECT_EQ(GetDisableModify(), true);
@@ -251,8 +252,9 @@ TEST_F(ServerHostTest, ConsoleStepsRunAtTheirPlacesInTheSequence)
         [&] { seen << QString("after configuration: port %1, active %2").arg(Settings.Port).arg(h->ServerActive()); },
     });
     host->FormCreate();
-    EXPECT_EQ(seen, QStringList({"before: data folder 0", "after photos: photos 1, port 0",
-                                 QString("after configuration: port %1, active 0").arg(port)}));
+    EXPECT_EQ(seen,
+              QStringList({"before: data folder 0", "after photos: photos 1, port 0",
+                           QString("after configuration: port %1, active 0").arg(port)}));
     EXPECT_TRUE(host->ServerActive());
     shutDown(*host);
 }

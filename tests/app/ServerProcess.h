@@ -96,4 +96,3 @@ protected:
     QProcess process;
     QByteArray output;
 };
-

@@ -78,7 +78,8 @@ TEST_F(ConsoleProcessTest, ServesLogsToStandardOutputAndEndsInOrderOnAStopSignal
         ASSERT_TRUE(process.waitForStarted(GenerousMs));
 
         // The same lines as the headless server prints: the local time, "> ", the line.
-        const QString port = waitForLine(QRegularExpression("^\\d\\d?:\\d\\d:\\d\\d\\S*> Corvale server started on port (\\d+)$"));
+        const QString port =
+            waitForLine(QRegularExpression("^\\d\\d?:\\d\\d:\\d\\d\\S*> Corvale server started on port (\\d+)$"));
         ASSERT_FALSE(port.isEmpty()) << seen.join('\n').toStdString();
         EXPECT_EQ(Get(port.toUShort(), "/").status, 200);
         EXPECT_FALSE(waitForLine(QRegularExpression("(127\\.0\\.0\\.1> list all)$")).isEmpty());

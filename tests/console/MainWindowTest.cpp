@@ -62,7 +62,8 @@ TEST_F(MainWindowTest, StartUpShowsTheConfigurationInTheControls)
         bool copy, noUpload, noModify, wildcards;
     } rows[] = {
         {"defaults", "", true, false, false, false},
-        {"every switch flipped", "Copy=0\r\nNoUpload=1\r\nNoModify=1\r\nSearchWithWildcards=1\r\n", false, true, true, true},
+        {"every switch flipped", "Copy=0\r\nNoUpload=1\r\nNoModify=1\r\nSearchWithWildcards=1\r\n", false, true, true,
+         true},
         {"NoModify alone", "NoModify=1\r\n", true, false, true, false},
     };
     for (const auto& row : rows) {

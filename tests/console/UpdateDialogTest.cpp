@@ -88,8 +88,7 @@ public:
         ADD_FAILURE() << "the save dialog must start with an empty history";
         return std::nullopt;
     }
-    std::optional<QString> AskSaveFileNameWithoutHistory(QWidget*, const QString& proposedFile,
-                                                         const QString&) override
+    std::optional<QString> AskSaveFileNameWithoutHistory(QWidget*, const QString& proposedFile, const QString&) override
     {
         proposals << proposedFile;
         return saveAnswer;
@@ -337,9 +336,10 @@ TEST_F(UpdateDialogTest, NewerBuildShowsNotesDownloadsAndOffersTheInstaller)
         Close();
         OpenAndWaitForRun();
 
-        EXPECT_EQ(LogRows(), QStringList({CheckingLine(), "Build info request sent", "Update available (b58)",
-                                          "Downloading CorvaleInstall.exe..",
-                                          "CorvaleInstall.exe completed (" + SizeToText(big.size()) + ")"}));
+        EXPECT_EQ(LogRows(),
+                  QStringList({CheckingLine(), "Build info request sent", "Update available (b58)",
+                               "Downloading CorvaleInstall.exe..",
+                               "CorvaleInstall.exe completed (" + SizeToText(big.size()) + ")"}));
         for (const QString& line : Dialog().ZAF_memo1->Lines()) {
             EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d> ").match(line).hasMatch()) << line.toStdString();
         }
@@ -394,18 +394,41 @@ TEST_F(UpdateDialogTest, RunsThatEndEarly)
     };
     const QString completed = "CorvaleInstall.exe completed (" + SizeToText(InstallerBytes.size()) + ")";
     const std::vector<Row> rows = {
-        {"same build", ScriptedReply::NumberLine("57"), ScriptedReply::File("notes"), false,
-         {"Build info request sent", "No update available at the moment (b57)"}, "No Updates Available", "<missing>"},
-        {"older build", ScriptedReply::NumberLine("12"), ScriptedReply::File("notes"), false,
-         {"Build info request sent", "No update available at the moment (b12)"}, "No Updates Available", "<missing>"},
-        {"header refused", ScriptedReply::Word("HDR"), ScriptedReply::File("notes"), false,
-         {"Build info request sent", "Header check failed"}, "Header check failed", "<missing>"},
-        {"notes missing", ScriptedReply::NumberLine("58"), ScriptedReply::Word("FNF"), false,
+        {"same build",
+         ScriptedReply::NumberLine("57"),
+         ScriptedReply::File("notes"),
+         false,
+         {"Build info request sent", "No update available at the moment (b57)"},
+         "No Updates Available",
+         "<missing>"},
+        {"older build",
+         ScriptedReply::NumberLine("12"),
+         ScriptedReply::File("notes"),
+         false,
+         {"Build info request sent", "No update available at the moment (b12)"},
+         "No Updates Available",
+         "<missing>"},
+        {"header refused",
+         ScriptedReply::Word("HDR"),
+         ScriptedReply::File("notes"),
+         false,
+         {"Build info request sent", "Header check failed"},
+         "Header check failed",
+         "<missing>"},
+        {"notes missing",
+         ScriptedReply::NumberLine("58"),
+         ScriptedReply::Word("FNF"),
+         false,
          {"Build info request sent", "Update available (b58)", "File was not found on server",
           "Downloading CorvaleInstall.exe..", completed},
-         "Update Downloaded", InstallerBytes},
-        {"save cancelled", ScriptedReply::NumberLine("58"), ScriptedReply::File("notes"), true,
-         {"Build info request sent", "Update available (b58)", "Updating interrupted"}, "Updating interrupted",
+         "Update Downloaded",
+         InstallerBytes},
+        {"save cancelled",
+         ScriptedReply::NumberLine("58"),
+         ScriptedReply::File("notes"),
+         true,
+         {"Build info request sent", "Update available (b58)", "Updating interrupted"},
+         "Updating interrupted",
          "<missing>"},
     };
     server.SetReply("GETFILE", Installer, ScriptedReply::File(InstallerBytes));
@@ -430,8 +453,8 @@ TEST_F(UpdateDialogTest, RefusedConnectionSaysFailedToConnect)
     port = refusing.Port();
     ASSERT_NE(port, 0);
     OpenAndWaitForRun();
-    EXPECT_EQ(LogRows(), QStringList({QStringLiteral("Checking updates on 127.0.0.1:%1..").arg(port),
-                                      "Failed to connect"}));
+    EXPECT_EQ(LogRows(),
+              QStringList({QStringLiteral("Checking updates on 127.0.0.1:%1..").arg(port), "Failed to connect"}));
     EXPECT_EQ(Caption(), "Failed to connect");
     EXPECT_TRUE(prompts.boxes.empty());
 }
@@ -489,8 +512,8 @@ TEST_F(UpdateDialogTest, EachActivationRunsOnceAndCloseWaitsForTheRun)
     prompts.onBox = nullptr;
     server.SetReply("GETBUILD", Installer, ScriptedReply::NumberLine("57"));
     OpenAndWaitForRun();
-    EXPECT_EQ(LogRows(), QStringList({CheckingLine(), "Build info request sent",
-                                      "No update available at the moment (b57)"}));
+    EXPECT_EQ(LogRows(),
+              QStringList({CheckingLine(), "Build info request sent", "No update available at the moment (b57)"}));
     EXPECT_EQ(Commands().size(), 4);
 
     // Activated again after another window had the focus: one more run.

@@ -201,9 +201,9 @@ TEST(ZafGrButton, VerticalFaceRunsFromColorAtTheTopToGradientEndAtTheBottom)
     button.SetGradinetFlip(true);
     image = renderControl(button, button.size());
     EXPECT_EQ(image.pixelColor(40, bw), QColor(Qt::white));
-    EXPECT_EQ(image.pixelColor(40, bw + n - 1), QColor(RoundHalfEven(255 - 15.0 / n * (n - 1)),
-                                                       RoundHalfEven(255 - 19.0 / n * (n - 1)),
-                                                       RoundHalfEven(255 - 23.0 / n * (n - 1))));
+    EXPECT_EQ(image.pixelColor(40, bw + n - 1),
+              QColor(RoundHalfEven(255 - 15.0 / n * (n - 1)), RoundHalfEven(255 - 19.0 / n * (n - 1)),
+                     RoundHalfEven(255 - 23.0 / n * (n - 1))));
 }
 
 TEST(ZafGrButton, OutlineCoversTheOuterBorderWidthPixels)
@@ -308,8 +308,7 @@ TEST(ZafGrButton, CaptionIsPlacedByItsAlignmentsAndKeepsClearOfTheLamp)
         const QImage image = renderControl(button, button.size());
         const QRect ink = inkBounds(image.copy(2, 2, 116, 56), Qt::white).translated(2, 2);
         ASSERT_FALSE(ink.isEmpty());
-        EXPECT_TRUE(c.allowed.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x"
-                                             << ink.height();
+        EXPECT_TRUE(c.allowed.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     }
 }
 
@@ -323,11 +322,8 @@ TEST(ZafGrButton, LampSitsOnItsSideInTheColourOfItsState)
     };
     // An 80 by 22 button, lamp 8: left box x 5..12, right box x 67..74, rows 7..14.
     const Case cases[] = {
-        {lsSquare, lpLeft, true, {8, 10}},
-        {lsSquare, lpRight, false, {71, 10}},
-        {lsEllipse, lpRight, true, {71, 11}},
-        {lsEllipse, lpLeft, false, {8, 11}},
-        {lsCross, lpRight, true, {71, 11}},
+        {lsSquare, lpLeft, true, {8, 10}},   {lsSquare, lpRight, false, {71, 10}}, {lsEllipse, lpRight, true, {71, 11}},
+        {lsEllipse, lpLeft, false, {8, 11}}, {lsCross, lpRight, true, {71, 11}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.style).arg(c.side).arg(c.state).toStdString());
@@ -372,17 +368,37 @@ TEST(ZafGrButton, SettingsTextListsEveryValueInOrderAndRebuildsTheButton)
     for (const QString& line : lines) {
         names << line.section(u'=', 0, 0);
     }
-    EXPECT_EQ(names, QStringList({"ledexists", "ledchangeonclick", "ledcoloron", "ledstyle", "ledposition",
-                                  "ledcoloroff", "color", "colorborder", "gradientend", "enabled",
-                                  "fontmouseover_name", "fontmouseover_size", "fontmouseover_color",
-                                  "fontmouseover_style", "colorover", "colordown", "showcaption", "wordwrap",
-                                  "borderwidth", "showhint", "font_name", "font_size", "font_color", "font_style",
-                                  "alignment", "verticalalignment"}));
-    for (const char* line : {"ledexists=-1", "ledchangeonclick=0", "ledcoloron=197121", "ledstyle=4",
-                             "ledposition=0", "ledcoloroff=255", "color=5649426", "colorborder=16777215",
-                             "enabled=0", "fontmouseover_size=13", "fontmouseover_style=5", "colorover=12632256",
-                             "wordwrap=-1", "borderwidth=3", "showhint=0", "font_style=0", "alignment=1",
-                             "verticalalignment=2"}) {
+    EXPECT_EQ(names,
+              QStringList({"ledexists",
+                           "ledchangeonclick",
+                           "ledcoloron",
+                           "ledstyle",
+                           "ledposition",
+                           "ledcoloroff",
+                           "color",
+                           "colorborder",
+                           "gradientend",
+                           "enabled",
+                           "fontmouseover_name",
+                           "fontmouseover_size",
+                           "fontmouseover_color",
+                           "fontmouseover_style",
+                           "colorover",
+                           "colordown",
+                           "showcaption",
+                           "wordwrap",
+                           "borderwidth",
+                           "showhint",
+                           "font_name",
+                           "font_size",
+                           "font_color",
+                           "font_style",
+                           "alignment",
+                           "verticalalignment"}));
+    for (const char* line : {"ledexists=-1", "ledchangeonclick=0", "ledcoloron=197121", "ledstyle=4", "ledposition=0",
+                             "ledcoloroff=255", "color=5649426", "colorborder=16777215", "enabled=0",
+                             "fontmouseover_size=13", "fontmouseover_style=5", "colorover=12632256", "wordwrap=-1",
+                             "borderwidth=3", "showhint=0", "font_style=0", "alignment=1", "verticalalignment=2"}) {
         EXPECT_TRUE(lines.contains(QLatin1String(line))) << line;
     }
 
@@ -402,15 +418,16 @@ TEST(ZafGrButton, SettingsSkipMissingNamesAndValuesThatAreNotNumbers)
 
     // Lines it cannot use leave their values alone; the others still apply, in any order,
     // with any line ends and case of names.
-    button.SetSettings(QStringLiteral("WordWrap=-1\n"
-                                      "borderwidth=wide\r\n"
-                                      "color=\r\n"
-                                      "ledstyle=9\r\n"
-                                      "colorover=-5\n"
-                                      "font_size=0\n"
-                                      "alignment= 0 \n"
-                                      "nonsense\n"
-                                      "showcaption=0"));
+    button.SetSettings(
+        QStringLiteral("WordWrap=-1\n"
+                       "borderwidth=wide\r\n"
+                       "color=\r\n"
+                       "ledstyle=9\r\n"
+                       "colorover=-5\n"
+                       "font_size=0\n"
+                       "alignment= 0 \n"
+                       "nonsense\n"
+                       "showcaption=0"));
     EXPECT_TRUE(button.WordWrap());
     EXPECT_FALSE(button.ShowCaption());
     EXPECT_EQ(button.Alignment(), taLeftJustify);

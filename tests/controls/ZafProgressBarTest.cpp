@@ -18,8 +18,7 @@ QColor gradientAt(const TZAF_progressbar& bar, int x)
     const QColor to = bar.ColorEnd();
     const int n = bar.width();
     auto channel = [n, x](int a, int b) { return RoundHalfEven(a + double(b - a) / n * x); };
-    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
-                  channel(from.blue(), to.blue()));
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()));
 }
 
 // The update dialog's bar: 20 segments divided by black lines of 2 pixels on black.
@@ -74,9 +73,19 @@ TEST(ZafProgressBar, SettersKeepMinBelowPositionBelowMax)
         {"min above position pushes position up", [](auto& b) { b.SetMin(70); }, 70, 70, 100},
         {"min above max pushes both up", [](auto& b) { b.SetMin(120); }, 120, 120, 120},
         {"position between keeps it", [](auto& b) { b.SetPosition(12.5); }, 0, 12.5, 100},
-        {"equal min and max hold only that", [](auto& b) { b.SetMin(100); b.SetPosition(3); }, 100, 100, 100},
+        {"equal min and max hold only that",
+         [](auto& b) {
+             b.SetMin(100);
+             b.SetPosition(3);
+         },
+         100, 100, 100},
         {"not a number changes nothing",
-         [](auto& b) { b.SetPosition(qQNaN()); b.SetMax(qQNaN()); b.SetMin(qQNaN()); }, 0, 50, 100},
+         [](auto& b) {
+             b.SetPosition(qQNaN());
+             b.SetMax(qQNaN());
+             b.SetMin(qQNaN());
+         },
+         0, 50, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,12 +112,11 @@ TEST(ZafProgressBar, FillGrowsInWholeSegments)
         double fraction;
     };
     const Case cases[] = {
-        {0, 52, 100, 20, 0.5},   // Round(20 * 0.52) = 10 segments
-        {0, 52, 100, 0, 0.52},
-        {0, 7.5, 100, 4, 0.0},   // Round(0.3) = 0
-        {0, 62.5, 100, 4, 0.5},  // Round(2.5) = 2, halves round to even
-        {0, 87.5, 100, 4, 1.0},  // Round(3.5) = 4
-        {10, 10, 10, 5, 0.0},    // no range
+        {0, 52, 100, 20, 0.5},                          // Round(20 * 0.52) = 10 segments
+        {0, 52, 100, 0, 0.52},  {0, 7.5, 100, 4, 0.0},  // Round(0.3) = 0
+        {0, 62.5, 100, 4, 0.5},                         // Round(2.5) = 2, halves round to even
+        {0, 87.5, 100, 4, 1.0},                         // Round(3.5) = 4
+        {10, 10, 10, 5, 0.0},                           // no range
         {-50, 0, 50, 0, 0.5},
     };
     for (const Case& c : cases) {
@@ -160,8 +168,8 @@ TEST(ZafProgressBar, SegmentedBarShowsItsDividingLinesFilledOrNot)
             }
         }
         // The frame is 2 pixels on every side.
-        for (const QPoint p : {QPoint(0, 5), QPoint(1, 5), QPoint(148, 5), QPoint(149, 5), QPoint(60, 0),
-                               QPoint(60, 1), QPoint(60, 20), QPoint(60, 21)}) {
+        for (const QPoint p : {QPoint(0, 5), QPoint(1, 5), QPoint(148, 5), QPoint(149, 5), QPoint(60, 0), QPoint(60, 1),
+                               QPoint(60, 20), QPoint(60, 21)}) {
             EXPECT_EQ(image.pixelColor(p), QColor(Qt::black)) << p.x() << "," << p.y();
         }
     }

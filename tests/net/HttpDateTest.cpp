@@ -17,8 +17,7 @@ TEST(HttpDate, FormatsInGmt)
 
 TEST(HttpDate, ReadsTheThreeFormsAndRefusesOthers)
 {
-    const struct
-    {
+    const struct {
         const char* text;
         bool valid;
     } cases[] = {
@@ -41,4 +40,4 @@ TEST(HttpDate, ReadsTheThreeFormsAndRefusesOthers)
     }
 }
 
-} // namespace
+}  // namespace

@@ -9,8 +9,7 @@ namespace {
 
 TEST(DecodeDocumentPath, DecodesFolderAndLastSegmentAsUtf8)
 {
-    const struct
-    {
+    const struct {
         const char* path;
         QString document;
     } cases[] = {
@@ -22,11 +21,11 @@ TEST(DecodeDocumentPath, DecodesFolderAndLastSegmentAsUtf8)
         {"/a+b", "/a+b"},
         {"\\photos\\x.jpg", "/photos/x.jpg"},
         {"/dir#x/file#frag", "/dir#x/file"},
-        {"/file%2", "/file2"},                        // a "%" without two hex digits is dropped
+        {"/file%2", "/file2"},  // a "%" without two hex digits is dropped
         {"/bad%ZZ", "/badZZ"},
         {"http://intranet:81/add", "/add"},
         {"http://intranet", "/"},
-        {"/a://b", "/a://b"},                         // not a scheme: a "/" comes before "://"
+        {"/a://b", "/a://b"},  // not a scheme: a "/" comes before "://"
         {"/%FF", QString(QChar::ReplacementCharacter).prepend(QLatin1Char('/'))},
     };
     for (const auto& row : cases) {
@@ -37,8 +36,7 @@ TEST(DecodeDocumentPath, DecodesFolderAndLastSegmentAsUtf8)
 
 TEST(DecodeParams, SplitsThenDecodesEachPieceInTheCharset)
 {
-    const struct
-    {
+    const struct {
         const char* text;
         const char* charset;
         QStringList params;
@@ -68,8 +66,7 @@ TEST(DecodeParams, SplitsThenDecodesEachPieceInTheCharset)
 
 TEST(SplitContentType, TypeAndCharset)
 {
-    const struct
-    {
+    const struct {
         const char* header;
         const char* type;
         const char* charset;
@@ -90,8 +87,7 @@ TEST(SplitContentType, TypeAndCharset)
 
 TEST(DecodeRequest, FillsEveryMemberOfTheRecord)
 {
-    const struct
-    {
+    const struct {
         const char* name;
         QByteArray bytes;
         QString command;
@@ -108,30 +104,130 @@ TEST(DecodeRequest, FillsEveryMemberOfTheRecord)
         QString host;
         QString referer;
         QString userAgent;
-        QByteArray post;   // null: no PostStream
+        QByteArray post;  // null: no PostStream
     } cases[] = {
-        {"load tool's request", "GET /page1024.html HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nConnection: close\r\n\r\n",
-         "GET", "HTTP/1.1", "/page1024.html", "/page1024.html", "", "", "", {}, "", "", -1, "127.0.0.1:8080", "", "", {}},
+        {"load tool's request",
+         "GET /page1024.html HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nConnection: close\r\n\r\n",
+         "GET",
+         "HTTP/1.1",
+         "/page1024.html",
+         "/page1024.html",
+         "",
+         "",
+         "",
+         {},
+         "",
+         "",
+         -1,
+         "127.0.0.1:8080",
+         "",
+         "",
+         {}},
         {"names without case, first line counts, a line without colon counts as empty",
          "get /a%20b?x=1+2 HTTP/1.0\r\nhost:  h1 \r\nHOST: h2\r\nReferer\r\nReferer: r2\r\nuser-agent:ua\r\n\r\n",
-         "GET", "HTTP/1.0", "/a%20b?x=1+2", "/a b", "x=1+2", "", "x=1+2", {"x=1 2"}, "", "", -1, "h1", "", "ua", {}},
-        {"blanks beyond ASCII trimmed as a lookup by name trims them", "GET /p?#x HTTP/1.0\r\nHost:\xA0h\xA0\r\n\r\n",
-         "GET", "HTTP/1.0", "/p?#x", "/p", "#x", "", "#x", {"#x"}, "", "", -1, "h", "", "", {}},
+         "GET",
+         "HTTP/1.0",
+         "/a%20b?x=1+2",
+         "/a b",
+         "x=1+2",
+         "",
+         "x=1+2",
+         {"x=1 2"},
+         "",
+         "",
+         -1,
+         "h1",
+         "",
+         "ua",
+         {}},
+        {"blanks beyond ASCII trimmed as a lookup by name trims them",
+         "GET /p?#x HTTP/1.0\r\nHost:\xA0h\xA0\r\n\r\n",
+         "GET",
+         "HTTP/1.0",
+         "/p?#x",
+         "/p",
+         "#x",
+         "",
+         "#x",
+         {"#x"},
+         "",
+         "",
+         -1,
+         "h",
+         "",
+         "",
+         {}},
         {"method override, form pairs before query pairs in the request's charset",
          "POST /f?q=%C3%A4 HTTP/1.1\r\nHost: x\r\nX-HTTP-Method-Override:  put \r\n"
          "content-type: Application/X-WWW-Form-Urlencoded; charset=UTF-8\r\nContent-Length: 10\r\n\r\na=%C3%A4&b",
-         "PUT", "HTTP/1.1", "/f?q=%C3%A4", "/f", "q=%C3%A4", "a=%C3%A4&b", "a=%C3%A4&b&q=%C3%A4",
+         "PUT",
+         "HTTP/1.1",
+         "/f?q=%C3%A4",
+         "/f",
+         "q=%C3%A4",
+         "a=%C3%A4&b",
+         "a=%C3%A4&b&q=%C3%A4",
          {QString::fromUtf8("a=\xC3\xA4"), "b", QString::fromUtf8("q=\xC3\xA4")},
-         "Application/X-WWW-Form-Urlencoded", "UTF-8", 10, "x", "", "", {}},
-        {"form post without a query", "POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Application/X-WWW-Form-Urlencoded",
+         "UTF-8",
+         10,
+         "x",
+         "",
+         "",
+         {}},
+        {"form post without a query",
+         "POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
          "Content-Length: 3\r\n\r\na=1",
-         "POST", "HTTP/1.0", "/", "/", "", "a=1", "a=1", {"a=1"}, "application/x-www-form-urlencoded", "", 3, "", "", "", {}},
-        {"other bodies stay in the stream", "POST /Test%20User?searchfor=Test+User HTTP/1.0\r\n"
+         "POST",
+         "HTTP/1.0",
+         "/",
+         "/",
+         "",
+         "a=1",
+         "a=1",
+         {"a=1"},
+         "application/x-www-form-urlencoded",
+         "",
+         3,
+         "",
+         "",
+         "",
+         {}},
+        {"other bodies stay in the stream",
+         "POST /Test%20User?searchfor=Test+User HTTP/1.0\r\n"
          "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 4\r\n\r\nabcd",
-         "POST", "HTTP/1.0", "/Test%20User?searchfor=Test+User", "/Test User", "searchfor=Test+User", "",
-         "searchfor=Test+User", {"searchfor=Test User"}, "multipart/form-data", "", 4, "", "", "", "abcd"},
-        {"unusual method and version", "m\xE4ke /x HTTP/0.9\r\n\r\n",
-         QString::fromUtf8("M\xC3\x84KE"), "HTTP/0.9", "/x", "/x", "", "", "", {}, "", "", -1, "", "", "", {}},
+         "POST",
+         "HTTP/1.0",
+         "/Test%20User?searchfor=Test+User",
+         "/Test User",
+         "searchfor=Test+User",
+         "",
+         "searchfor=Test+User",
+         {"searchfor=Test User"},
+         "multipart/form-data",
+         "",
+         4,
+         "",
+         "",
+         "",
+         "abcd"},
+        {"unusual method and version",
+         "m\xE4ke /x HTTP/0.9\r\n\r\n",
+         QString::fromUtf8("M\xC3\x84KE"),
+         "HTTP/0.9",
+         "/x",
+         "/x",
+         "",
+         "",
+         "",
+         {},
+         "",
+         "",
+         -1,
+         "",
+         "",
+         "",
+         {}},
     };
     // Bodies past the spool threshold come from a temporary file and decode alike.
     THttpServerLimits spooling;
@@ -171,4 +267,4 @@ TEST(DecodeRequest, FillsEveryMemberOfTheRecord)
     }
 }
 
-} // namespace
+}  // namespace

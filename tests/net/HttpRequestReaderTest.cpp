@@ -6,8 +6,7 @@
 
 namespace {
 
-struct ReadResult
-{
+struct ReadResult {
     HttpReadStatus status = HttpReadStatus::NeedMore;
     HttpRawRequest request;
     QByteArray body;       // read back from the request's body
@@ -77,7 +76,8 @@ TEST(HttpRequestReader, BodyThatCannotBeSpooledIsAServerError)
     const QByteArray chunked = "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n8\r\n12345678\r\n0\r\n\r\n";
     const HttpReadStatus fixedStatus = readInPieces(fixed, fixed.size(), limits).status;
     const HttpReadStatus chunkedStatus = readInPieces(chunked, 3, limits).status;
-    const HttpReadStatus smallStatus = readInPieces("POST / HTTP/1.0\r\nContent-Length: 4\r\n\r\n1234", 100, limits).status;
+    const HttpReadStatus smallStatus =
+        readInPieces("POST / HTTP/1.0\r\nContent-Length: 4\r\n\r\n1234", 100, limits).status;
     qputenv("TMPDIR", savedTemp);
     EXPECT_EQ(fixedStatus, HttpReadStatus::ServerError);
     EXPECT_EQ(chunkedStatus, HttpReadStatus::ServerError);
@@ -136,4 +136,4 @@ TEST(HttpRequestReader, DefaultLimitsTakeUpTo1025HeaderLines)
     EXPECT_EQ(readInPieces(tooMany, tooMany.size()).status, HttpReadStatus::Drop);
 }
 
-} // namespace
+}  // namespace

@@ -8,8 +8,7 @@ namespace {
 
 TEST(EncodeLatin1WithReferences, KeepsLatin1AndReferencesTheRest)
 {
-    const struct
-    {
+    const struct {
         QString text;
         QByteArray bytes;
     } cases[] = {
@@ -18,7 +17,7 @@ TEST(EncodeLatin1WithReferences, KeepsLatin1AndReferencesTheRest)
         {QString::fromUtf8("K\xC3\xA4py \xC3\xBF"), "K\xE4py \xFF"},
         {QString::fromUtf8("\xE2\x82\xAC"), "&#8364;"},
         {QString::fromUtf8("a\xF0\x9F\x98\x80z"), "a&#128512;z"},
-        {QString(QChar(0xD800)) + "x", "&#55296;x"},   // a lone surrogate is referenced as it is
+        {QString(QChar(0xD800)) + "x", "&#55296;x"},  // a lone surrogate is referenced as it is
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.text.toStdString());
@@ -47,7 +46,8 @@ TEST(BuildResponseHead, DefaultsCookiesAndChangedStatus)
     notModified.ResponseNo = 304;
     EXPECT_EQ(BuildResponseHead(notModified, 0), "HTTP/1.1 304 Not Modified\r\nConnection: close\r\n\r\n");
 
-    EXPECT_EQ(BuildBodilessAnswer(411), "HTTP/1.1 411 Length Required\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(BuildBodilessAnswer(411),
+              "HTTP/1.1 411 Length Required\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
 }
 
 TEST(BuildResponseHead, TextBeyondAsciiGoesOutAsUtf8)
@@ -70,7 +70,8 @@ TEST(BuildResponseHead, TextBeyondAsciiGoesOutAsUtf8)
     }
     EXPECT_EQ(BuildResponseHead(wide, 0),
               "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: text/html; charset=ISO-8859-1\r\n"
-              "Content-Length: 0\r\n" + wideLine + "\r\n\r\n");
+              "Content-Length: 0\r\n"
+                  + wideLine + "\r\n\r\n");
 }
 
-} // namespace
+}  // namespace

@@ -34,8 +34,7 @@ namespace {
 constexpr int GenerousMs = 10000;
 
 // What the handler saw of one request.
-struct SeenRequest
-{
+struct SeenRequest {
     QString command;
     QString document;
     QStringList params;
@@ -47,8 +46,7 @@ struct SeenRequest
 
 // The system's time, which the test moves ahead instead of waiting for it. It keeps running,
 // so that the stand-in watch sees handler calls that take long.
-class SkippingClock : public HttpClock
-{
+class SkippingClock : public HttpClock {
 public:
     qint64 nowMs() const override { return HttpClock::System().nowMs() + skipped_.load(); }
     void advance(qint64 ms) { skipped_ += ms; }
@@ -58,8 +56,7 @@ private:
 };
 
 // A gate that handler threads wait at until the test opens it.
-class Gate
-{
+class Gate {
 public:
     void open()
     {
@@ -79,8 +76,7 @@ private:
     bool open_ = false;
 };
 
-class HttpServerTest : public ::testing::Test
-{
+class HttpServerTest : public ::testing::Test {
 protected:
     void TearDown() override { server.SetActive(false); }
 
@@ -90,8 +86,7 @@ protected:
         server.SetDefaultPort(0);
         server.SetClock(&clock);
         server.SetLimits(limits);
-        server.OnCommandGet = [this](TIdContext& context, TIdHTTPRequestInfo& request,
-                                     TIdHTTPResponseInfo& response) {
+        server.OnCommandGet = [this](TIdContext& context, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
             SeenRequest seen;
             seen.command = request.Command;
             seen.document = request.Document;
@@ -144,8 +139,7 @@ const QByteArray Multipart =
     "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\n"
     "Content-Type: image/jpeg\r\n\r\n\xFF\xD8\x00\x01\r\n--XyZ--\r\n";
 
-struct DecodingCase
-{
+struct DecodingCase {
     const char* name;
     QByteArray request;
     QString document;
@@ -158,40 +152,91 @@ struct DecodingCase
 TEST_F(HttpServerTest, DecodesRequestsIntoDocumentParamsAndPostStream)
 {
     const DecodingCase cases[] = {
-        {"plus is blank, %2B is plus", "GET /?searchfor=a+b%2Bc HTTP/1.1\r\nHost: x\r\n\r\n", "/",
-         {"searchfor=a b+c"}, false, {}},
+        {"plus is blank, %2B is plus",
+         "GET /?searchfor=a+b%2Bc HTTP/1.1\r\nHost: x\r\n\r\n",
+         "/",
+         {"searchfor=a b+c"},
+         false,
+         {}},
         {"form pairs before query pairs",
-         post("/?newname=C", "application/x-www-form-urlencoded", "newname=A&title=B"), "/",
-         {"newname=A", "title=B", "newname=C"}, false, {}},
+         post("/?newname=C", "application/x-www-form-urlencoded", "newname=A&title=B"),
+         "/",
+         {"newname=A", "title=B", "newname=C"},
+         false,
+         {}},
         {"multipart body kept whole, document decoded",
          post("/Test%20User?searchfor=Test+User", "multipart/form-data; boundary=XyZ", Multipart),
-         "/Test User", {"searchfor=Test User"}, true, Multipart},
+         "/Test User",
+         {"searchfor=Test User"},
+         true,
+         Multipart},
         {"form post with charset UTF-8 decoded as UTF-8",
-         post("/", "Application/X-WWW-Form-Urlencoded; charset=UTF-8", "name=K%C3%A4py"), "/",
-         {QString::fromUtf8("name=K\xC3\xA4py")}, false, {}},
-        {"without charset one byte is one character", "GET /?searchfor=K%E4py+puu HTTP/1.0\r\n\r\n", "/",
-         {QString::fromUtf8("searchfor=K\xC3\xA4py puu")}, false, {}},
-        {"UTF-8 parameter without charset gives two characters", "GET /?s=K%C3%A4py HTTP/1.0\r\n\r\n", "/",
-         {QString::fromUtf8("s=K\xC3\x83\xC2\xA4py")}, false, {}},
-        {"path decoded as UTF-8", "GET /photos/K%C3%A4py.jpg HTTP/1.0\r\n\r\n",
-         QString::fromUtf8("/photos/K\xC3\xA4py.jpg"), {}, false, {}},
-        {"absolute form loses scheme and host", "GET http://intranet:81/add?x=1 HTTP/1.1\r\nHost: intranet\r\n\r\n",
-         "/add", {"x=1"}, false, {}},
+         post("/", "Application/X-WWW-Form-Urlencoded; charset=UTF-8", "name=K%C3%A4py"),
+         "/",
+         {QString::fromUtf8("name=K\xC3\xA4py")},
+         false,
+         {}},
+        {"without charset one byte is one character",
+         "GET /?searchfor=K%E4py+puu HTTP/1.0\r\n\r\n",
+         "/",
+         {QString::fromUtf8("searchfor=K\xC3\xA4py puu")},
+         false,
+         {}},
+        {"UTF-8 parameter without charset gives two characters",
+         "GET /?s=K%C3%A4py HTTP/1.0\r\n\r\n",
+         "/",
+         {QString::fromUtf8("s=K\xC3\x83\xC2\xA4py")},
+         false,
+         {}},
+        {"path decoded as UTF-8",
+         "GET /photos/K%C3%A4py.jpg HTTP/1.0\r\n\r\n",
+         QString::fromUtf8("/photos/K\xC3\xA4py.jpg"),
+         {},
+         false,
+         {}},
+        {"absolute form loses scheme and host",
+         "GET http://intranet:81/add?x=1 HTTP/1.1\r\nHost: intranet\r\n\r\n",
+         "/add",
+         {"x=1"},
+         false,
+         {}},
         {"last segment cut at #, plus kept, backslash as slash",
-         "GET /a+b\\c%20d#frag HTTP/1.0\r\n\r\n", "/a+b/c d", {}, false, {}},
-        {"empty pieces kept, final & adds none", "GET /?a=1&&b=2& HTTP/1.0\r\n\r\n", "/",
-         {"a=1", "", "b=2"}, false, {}},
-        {"%u unit above 255 without charset is ?", "GET /?q=%u20AC%u00e4 HTTP/1.0\r\n\r\n", "/",
-         {QString::fromUtf8("q=?\xC3\xA4")}, false, {}},
+         "GET /a+b\\c%20d#frag HTTP/1.0\r\n\r\n",
+         "/a+b/c d",
+         {},
+         false,
+         {}},
+        {"empty pieces kept, final & adds none",
+         "GET /?a=1&&b=2& HTTP/1.0\r\n\r\n",
+         "/",
+         {"a=1", "", "b=2"},
+         false,
+         {}},
+        {"%u unit above 255 without charset is ?",
+         "GET /?q=%u20AC%u00e4 HTTP/1.0\r\n\r\n",
+         "/",
+         {QString::fromUtf8("q=?\xC3\xA4")},
+         false,
+         {}},
         {"%u unit in the form's charset",
-         post("/", "application/x-www-form-urlencoded; charset=utf-8", "q=%u20AC"), "/",
-         {QString::fromUtf8("q=\xE2\x82\xAC")}, false, {}},
+         post("/", "application/x-www-form-urlencoded; charset=utf-8", "q=%u20AC"),
+         "/",
+         {QString::fromUtf8("q=\xE2\x82\xAC")},
+         false,
+         {}},
         {"empty form body: no stream, query pairs after an empty form text",
-         post("/?a=1", "application/x-www-form-urlencoded", ""), "/", {"", "a=1"}, false, {}},
+         post("/?a=1", "application/x-www-form-urlencoded", ""),
+         "/",
+         {"", "a=1"},
+         false,
+         {}},
         {"chunked body assembled",
          "POST /up HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nTransfer-Encoding: Chunked\r\n\r\n"
          "3;ext=1\r\nabc\r\n2\r\nde\r\n0\r\nTrailer: t\r\n\r\n",
-         "/up", {}, true, "abcde"},
+         "/up",
+         {},
+         true,
+         "abcde"},
         {"star kept", "OPTIONS * HTTP/1.0\r\nX-HTTP-Method-Override: get\r\n\r\n", "*", {}, false, {}},
     };
     THttpServerLimits spooling;
@@ -268,8 +313,9 @@ TEST_F(HttpServerTest, SendsContinueBeforeReadingTheBody)
 {
     start();
     HttpTestConnection connection(port);
-    connection.send("POST /x HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n"
-                    "Expect: 100-Continue\r\n\r\n");
+    connection.send(
+        "POST /x HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n"
+        "Expect: 100-Continue\r\n\r\n");
     EXPECT_EQ(connection.readSome(GenerousMs), "HTTP/1.1 100 Continue\r\n\r\n");
     connection.send("hello");
     EXPECT_EQ(ParseHttpTestResponse(connection.readUntilClosed()).status, 200);
@@ -513,8 +559,7 @@ TEST_F(HttpServerTest, PeerAddressIsPlainTextForBothFamilies)
 
 // --- files ---
 
-class HttpFileTest : public HttpServerTest
-{
+class HttpFileTest : public HttpServerTest {
 protected:
     void SetUp() override
     {
@@ -569,8 +614,7 @@ TEST_F(HttpFileTest, MissingFileIs404)
 TEST_F(HttpFileTest, IfModifiedSinceWithinTwoSecondsIs304)
 {
     writeFile("logo.gif", "GIF89a", fileTime);
-    const struct
-    {
+    const struct {
         int fileAfterHeaderSeconds;
         int status;
     } cases[] = {{1, 304}, {0, 304}, {-1, 304}, {3, 200}, {-3, 200}};
@@ -650,8 +694,8 @@ TEST_F(HttpServerTest, HandlersRunConcurrentlyOnePerConnection)
         ++inside;
         arrived.notify_all();
         // Only returns "met" when all handlers are inside at once.
-        const bool met = arrived.wait_for(lock, std::chrono::milliseconds(GenerousMs),
-                                          [&] { return inside >= Handlers; });
+        const bool met =
+            arrived.wait_for(lock, std::chrono::milliseconds(GenerousMs), [&] { return inside >= Handlers; });
         response.ContentText = met ? "met" : "alone";
     };
     THttpServerLimits limits;
@@ -716,7 +760,7 @@ TEST_F(HttpServerTest, IdleConnectionsDoNotBlockOthers)
         idle.push_back(std::make_unique<HttpTestConnection>(port));
         ASSERT_TRUE(idle.back()->connected());
         if (i % 2) {
-            idle.back()->send("GET /half");   // a request that never completes
+            idle.back()->send("GET /half");  // a request that never completes
         }
     }
     EXPECT_EQ(get("/").status, 200);
@@ -770,8 +814,7 @@ TEST_F(HttpServerTest, StartOnAPortInUseFails)
 // child process, which may lower its own descriptor limit.
 TEST(HttpServerActivation, SystemCallFailuresFailActivation)
 {
-    const struct
-    {
+    const struct {
         int spareDescriptors;
         const char* error;
     } cases[] = {
@@ -841,4 +884,4 @@ TEST_F(HttpServerTest, StopClosesConnectionsAndWaitsForHandlers)
     EXPECT_EQ(get("/").status, 200);
 }
 
-} // namespace
+}  // namespace

@@ -31,7 +31,7 @@ TEST(HttpSessionList, OnlyTheIdentifierItselfSelectsItsSession)
     HttpSessionList sessions(TimeoutMs);
     const QString identifier = sessions.touchOrStart({}, "p", 0).identifier;
     QString wide = identifier;
-    wide[3] = QChar(0x100 + wide[3].unicode());   // same low byte, another character
+    wide[3] = QChar(0x100 + wide[3].unicode());  // same low byte, another character
     QString otherCase = identifier.toLower();
     if (otherCase == identifier) {
         otherCase = identifier.toUpper();
@@ -98,4 +98,4 @@ TEST(HttpSessionList, EveryCharacterOfTheAlphabetEquallyLikely)
     }
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,7 @@
 namespace {
 
 // Time that passes only when the test moves it.
-class ManualClock : public HttpClock
-{
+class ManualClock : public HttpClock {
 public:
     qint64 nowMs() const override { return now_.load(); }
     void advance(std::chrono::milliseconds by) { now_ += by.count(); }
@@ -113,4 +112,4 @@ TEST(HttpStandIns, ThreadsStandByWhileNoHandlerCallBlocks)
     EXPECT_EQ(refused.load(), 2);
 }
 
-} // namespace
+}  // namespace

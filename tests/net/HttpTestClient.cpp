@@ -65,8 +65,7 @@ HttpTestResponse RawExchange(quint16 port, const QByteArray& request, const QStr
     return ParseHttpTestResponse(connection.readUntilClosed());
 }
 
-HttpTestConnection::HttpTestConnection(quint16 port, const QString& host)
-    : socket_(std::make_unique<QTcpSocket>())
+HttpTestConnection::HttpTestConnection(quint16 port, const QString& host) : socket_(std::make_unique<QTcpSocket>())
 {
     socket_->connectToHost(QHostAddress(host), port);
     socket_->waitForConnected(ConnectTimeoutMs);

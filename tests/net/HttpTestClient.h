@@ -9,26 +9,25 @@
 class QTcpSocket;
 
 // A response as the client received it.
-struct HttpTestResponse
-{
-    bool answered = false;     // false: the server closed without sending anything
+struct HttpTestResponse {
+    bool answered = false;  // false: the server closed without sending anything
     int status = 0;
     QByteArray statusLine;
     QList<QByteArray> headerLines;
     QByteArray body;
 
-    QByteArray header(const QByteArray& name) const;   // first value, empty when absent
+    QByteArray header(const QByteArray& name) const;  // first value, empty when absent
     int headerCount(const QByteArray& name) const;
 };
 
 HttpTestResponse ParseHttpTestResponse(const QByteArray& bytes);
 
 // Sends raw bytes to the loopback server and reads until the server closes.
-HttpTestResponse RawExchange(quint16 port, const QByteArray& request, const QString& host = QStringLiteral("127.0.0.1"));
+HttpTestResponse RawExchange(quint16 port, const QByteArray& request,
+                             const QString& host = QStringLiteral("127.0.0.1"));
 
 // A connection kept open by the test, for idle and limit cases.
-class HttpTestConnection
-{
+class HttpTestConnection {
 public:
     explicit HttpTestConnection(quint16 port, const QString& host = QStringLiteral("127.0.0.1"));
     ~HttpTestConnection();

@@ -7,8 +7,7 @@ namespace {
 // Each row read both as bytes (as the reader sees a line) and as Latin-1 text (as the record holds it).
 TEST(HttpTokens, HeaderLinesSplitAndNamesMatchTheSameAsBytesAndText)
 {
-    const struct
-    {
+    const struct {
         const char* line;
         const char* name;
         const char* value;
@@ -31,8 +30,7 @@ TEST(HttpTokens, HeaderLinesSplitAndNamesMatchTheSameAsBytesAndText)
         EXPECT_EQ(text.value.toString(), QString::fromLatin1(row.value));
     }
 
-    const struct
-    {
+    const struct {
         const char* name;
         const char* wanted;
         bool same;
@@ -57,8 +55,7 @@ TEST(HttpTokens, HeaderLinesSplitAndNamesMatchTheSameAsBytesAndText)
 
 TEST(HttpTokens, HexDigits)
 {
-    const struct
-    {
+    const struct {
         const char* digits;
         bool ok;
         qint64 value;
@@ -79,8 +76,7 @@ TEST(HttpTokens, HexDigits)
 // The path and the form piece share the decoder; "+" and "%u" mean something only in a form.
 TEST(HttpTokens, PercentDecodingOfPathsAndFormPieces)
 {
-    const struct
-    {
+    const struct {
         const char* text;
         QByteArray path;
         QByteArray form;

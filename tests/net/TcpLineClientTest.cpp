@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int PeerWaitMs = 10000;       // generous: the peer only ever waits for the client
+constexpr int PeerWaitMs = 10000;  // generous: the peer only ever waits for the client
 constexpr int ShortReadTimeoutMs = 400;
 
 // Time stands still until the test releases it; from then on every look finds that a long

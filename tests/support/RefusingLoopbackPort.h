@@ -18,8 +18,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (descriptor_ >= 0 && ::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        if (descriptor_ >= 0 && ::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
             port_ = ntohs(address.sin_port);
         }
     }
@@ -32,7 +32,7 @@ public:
     RefusingLoopbackPort(const RefusingLoopbackPort&) = delete;
     RefusingLoopbackPort& operator=(const RefusingLoopbackPort&) = delete;
 
-    quint16 Port() const { return port_; }   // 0 when no port could be bound
+    quint16 Port() const { return port_; }  // 0 when no port could be bound
 
 private:
     int descriptor_ = -1;

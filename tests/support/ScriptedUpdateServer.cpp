@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int PollMs = 20;
-constexpr int RequestWaitMs = 10000;   // generous: the client sends its lines at once
+constexpr int RequestWaitMs = 10000;  // generous: the client sends its lines at once
 
 QByteArray Line(const QByteArray& text)
 {
@@ -29,8 +29,8 @@ QStringList ReadRequestLines(QTcpSocket& socket, const std::atomic<bool>& stoppi
     QByteArray received;
     QElapsedTimer waited;
     waited.start();
-    while (received.count('\n') < 3 && !stopping && waited.elapsed() < RequestWaitMs &&
-           socket.state() == QAbstractSocket::ConnectedState) {
+    while (received.count('\n') < 3 && !stopping && waited.elapsed() < RequestWaitMs
+           && socket.state() == QAbstractSocket::ConnectedState) {
         if (socket.waitForReadyRead(PollMs)) {
             received += socket.readAll();
         }
@@ -54,8 +54,8 @@ void WaitUntilDelivered(QTcpSocket& socket)
     QElapsedTimer waited;
     waited.start();
     int unacknowledged = 0;
-    while (::ioctl(int(socket.socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 &&
-           waited.elapsed() < RequestWaitMs) {
+    while (::ioctl(int(socket.socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0
+           && waited.elapsed() < RequestWaitMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

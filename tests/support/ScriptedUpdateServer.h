@@ -15,14 +15,14 @@
 
 // One scripted answer of the test update server.
 struct ScriptedReply {
-    QByteArray bytes;          // sent as they stand
-    bool closeAfter = true;    // false: say nothing more and wait for the client to leave
+    QByteArray bytes;        // sent as they stand
+    bool closeAfter = true;  // false: say nothing more and wait for the client to leave
 
-    static ScriptedReply Word(const QByteArray& word);                       // word, CR LF
-    static ScriptedReply NumberLine(const QByteArray& line);                 // "YES", line
-    static ScriptedReply File(const QByteArray& contents);                   // "YES", size, bytes
+    static ScriptedReply Word(const QByteArray& word);                                 // word, CR LF
+    static ScriptedReply NumberLine(const QByteArray& line);                           // "YES", line
+    static ScriptedReply File(const QByteArray& contents);                             // "YES", size, bytes
     static ScriptedReply ShortFile(qint64 announcedSize, const QByteArray& contents);  // then close
-    static ScriptedReply Silence();                                          // nothing at all
+    static ScriptedReply Silence();                                                    // nothing at all
     static ScriptedReply Raw(const QByteArray& bytes);
 };
 
@@ -74,7 +74,7 @@ private:
     std::map<std::pair<QString, QString>, ScriptedReply> replies_;
     QList<ReceivedRequest> requests_;
     std::atomic<bool> stopping_{false};
-    int silentDescriptor_ = -1;   // a duplicate, so it stays valid whatever the socket does
+    int silentDescriptor_ = -1;  // a duplicate, so it stays valid whatever the socket does
     SilenceClock clock_{*this};
     quint16 port_ = 0;
     std::thread thread_;

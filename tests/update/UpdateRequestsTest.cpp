@@ -26,8 +26,9 @@ class UpdateRequestsTest : public ::testing::Test {
 protected:
     UpdateRequestsTest()
         : server(Header),
-          requests(client, Header, [this](const QString& text) { statusLines << text; },
-                   [this](const QString&, qint64 pos, qint64, const QString&) { progress << pos; })
+          requests(
+              client, Header, [this](const QString& text) { statusLines << text; },
+              [this](const QString&, qint64 pos, qint64, const QString&) { progress << pos; })
     {
         client.SetHost("127.0.0.1");
         client.SetPort(server.Port());
@@ -75,31 +76,69 @@ TEST_F(UpdateRequestsTest, DownloadReportsEachOutcome)
         QByteArray contents;
     };
     const std::vector<Row> rows = {
-        {"file", ScriptedReply::File("hello"), false, true,
-         {downloading, "data.bin completed (" + SizeToText(5) + ")"}, "hello"},
+        {"file",
+         ScriptedReply::File("hello"),
+         false,
+         true,
+         {downloading, "data.bin completed (" + SizeToText(5) + ")"},
+         "hello"},
         {"file, silent", ScriptedReply::File("hello"), true, true, {}, "hello"},
-        {"empty file", ScriptedReply::File(""), false, true,
-         {downloading, "data.bin completed (" + SizeToText(0) + ")"}, ""},
-        {"bare line feeds", ScriptedReply::Raw("YES\n3\nabc"), false, true,
-         {downloading, "data.bin completed (" + SizeToText(3) + ")"}, "abc"},
+        {"empty file",
+         ScriptedReply::File(""),
+         false,
+         true,
+         {downloading, "data.bin completed (" + SizeToText(0) + ")"},
+         ""},
+        {"bare line feeds",
+         ScriptedReply::Raw("YES\n3\nabc"),
+         false,
+         true,
+         {downloading, "data.bin completed (" + SizeToText(3) + ")"},
+         "abc"},
         {"not found", ScriptedReply::Word("FNF"), false, false, {"File was not found on server", failed}, "<missing>"},
         {"not found, silent", ScriptedReply::Word("FNF"), true, false, {"File was not found on server"}, "<missing>"},
         {"header refused", ScriptedReply::Word("HDR"), false, false, {"Header check failed", failed}, "<missing>"},
-        {"server error", ScriptedReply::Word("ERR"), false, false,
-         {"Error occured while checking update", failed}, "<missing>"},
-        {"unknown command", ScriptedReply::Word("UCM"), false, false,
-         {"Unknown command reply from server", failed}, "<missing>"},
-        {"lower-case yes", ScriptedReply::Word("yes"), false, false, {"Unknown response from server", failed}, "<missing>"},
-        {"yes with a blank", ScriptedReply::Word("YES "), false, false,
-         {"Unknown response from server", failed}, "<missing>"},
-        {"empty reply word", ScriptedReply::Word(""), false, false, {"Unknown response from server", failed}, "<missing>"},
+        {"server error",
+         ScriptedReply::Word("ERR"),
+         false,
+         false,
+         {"Error occured while checking update", failed},
+         "<missing>"},
+        {"unknown command",
+         ScriptedReply::Word("UCM"),
+         false,
+         false,
+         {"Unknown command reply from server", failed},
+         "<missing>"},
+        {"lower-case yes",
+         ScriptedReply::Word("yes"),
+         false,
+         false,
+         {"Unknown response from server", failed},
+         "<missing>"},
+        {"yes with a blank",
+         ScriptedReply::Word("YES "),
+         false,
+         false,
+         {"Unknown response from server", failed},
+         "<missing>"},
+        {"empty reply word",
+         ScriptedReply::Word(""),
+         false,
+         false,
+         {"Unknown response from server", failed},
+         "<missing>"},
         {"size ERR", ScriptedReply::NumberLine("ERR"), false, false, {sizeUnreadable}, "<missing>"},
         {"size empty", ScriptedReply::NumberLine(""), false, false, {sizeUnreadable}, "<missing>"},
         {"size negative", ScriptedReply::NumberLine("-5"), false, false, {sizeUnreadable}, "<missing>"},
         {"size not a number", ScriptedReply::NumberLine("12kB"), false, false, {sizeUnreadable}, "<missing>"},
         {"size of 2 GiB", ScriptedReply::NumberLine("2147483648"), false, false, {sizeUnreadable}, "<missing>"},
-        {"size far too large", ScriptedReply::NumberLine("99999999999999999999"), false, false,
-         {sizeUnreadable}, "<missing>"},
+        {"size far too large",
+         ScriptedReply::NumberLine("99999999999999999999"),
+         false,
+         false,
+         {sizeUnreadable},
+         "<missing>"},
         {"size unreadable, silent", ScriptedReply::NumberLine("ERR"), true, false, {}, "<missing>"},
     };
     for (const Row& row : rows) {
@@ -139,7 +178,8 @@ TEST_F(UpdateRequestsTest, MissingRequestDataNeverConnects)
                            Row{"remote name without a file name", "\\Corvale\\", folder, Header}}) {
         SCOPED_TRACE(row.name);
         statusLines.clear();
-        UpdateRequests bare(client, row.header, [this](const QString& text) { statusLines << text; }, nullptr);
+        UpdateRequests bare(
+            client, row.header, [this](const QString& text) { statusLines << text; }, nullptr);
         EXPECT_FALSE(bare.DownloadFile(row.remote, row.folder, false));
         EXPECT_EQ(statusLines, QStringList{"Insufficient request data"});
         EXPECT_FALSE(bare.DownloadFile(row.remote, row.folder, true));
@@ -196,7 +236,11 @@ TEST_F(UpdateRequestsTest, BuildRequestReadsTheNumberOrRaises)
     const std::vector<Row> rows = {
         {"number", ScriptedReply::NumberLine("58"), true, 58, {"Build info request sent"}},
         {"negative number", ScriptedReply::NumberLine("-3"), true, -3, {"Build info request sent"}},
-        {"refused", ScriptedReply::Word("UCM"), false, 0, {"Build info request sent", "Unknown command reply from server"}},
+        {"refused",
+         ScriptedReply::Word("UCM"),
+         false,
+         0,
+         {"Build info request sent", "Unknown command reply from server"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

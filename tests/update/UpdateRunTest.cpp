@@ -131,10 +131,7 @@ protected:
         return *run;
     }
 
-    QString CheckingLine() const
-    {
-        return QStringLiteral("Checking updates on 127.0.0.1:%1..").arg(server.Port());
-    }
+    QString CheckingLine() const { return QStringLiteral("Checking updates on 127.0.0.1:%1..").arg(server.Port()); }
 
     QStringList Commands() const
     {
@@ -189,7 +186,8 @@ TEST_F(UpdateRunTest, CheckJudgesTheBuildReply)
         {"header refused", ScriptedReply::Word("HDR"), false, "Header check failed", "Header check failed"},
         {"server error", ScriptedReply::Word("ERR"), false, "Error occured while checking update",
          "Error occured while checking update"},
-        {"not found", ScriptedReply::Word("FNF"), false, "File was not found on server", "File was not found on server"},
+        {"not found", ScriptedReply::Word("FNF"), false, "File was not found on server",
+         "File was not found on server"},
         {"unknown command", ScriptedReply::Word("UCM"), false, "Unknown command reply from server",
          "Unknown command reply from server"},
         {"lower-case yes", ScriptedReply::Word("yes"), false, "Unknown response from server",
@@ -229,29 +227,93 @@ TEST_F(UpdateRunTest, FullRunsFromNotesToInstaller)
         ScriptedReply installer;
         std::optional<QString> saveAs;  // file name in the chosen folder; none: cancel
         bool answerYes;
-        QStringList lines;              // after "Update available"
+        QStringList lines;  // after "Update available"
         QStringList information;
         QStringList questions;
         bool started;
         QByteArray installed;
     };
     const std::vector<Row> rows = {
-        {"installed", ScriptedReply::File("first\r\nsecond\r\n"), ScriptedReply::File(InstallerBytes),
-         "CorvaleInstall.exe", true, {downloading, completed}, {"first\nsecond"}, {question}, true, InstallerBytes},
-        {"notes missing", ScriptedReply::Word("FNF"), ScriptedReply::File(InstallerBytes), "CorvaleInstall.exe", true,
-         {"File was not found on server", downloading, completed}, {}, {question}, true, InstallerBytes},
-        {"notes size unreadable", ScriptedReply::NumberLine("ERR"), ScriptedReply::File(InstallerBytes),
-         "CorvaleInstall.exe", true, {downloading, completed}, {}, {question}, true, InstallerBytes},
-        {"save cancelled", ScriptedReply::File("notes"), ScriptedReply::File(InstallerBytes), std::nullopt, true,
-         {"Updating interrupted"}, {"notes"}, {}, false, "<missing>"},
-        {"run declined", ScriptedReply::File("notes"), ScriptedReply::File(InstallerBytes), "CorvaleInstall.exe", false,
-         {downloading, completed}, {"notes"}, {question}, false, InstallerBytes},
-        {"installer not found", ScriptedReply::File("notes"), ScriptedReply::Word("FNF"), "CorvaleInstall.exe", true,
-         {"File was not found on server", "Failed to download CorvaleInstall.exe"}, {"notes"}, {}, false, "<missing>"},
-        {"empty installer", ScriptedReply::File("notes"), ScriptedReply::File(""), "CorvaleInstall.exe", true,
-         {downloading, "CorvaleInstall.exe completed (" + SizeToText(0) + ")"}, {"notes"}, {question}, true, ""},
-        {"another name typed", ScriptedReply::File("notes"), ScriptedReply::File(InstallerBytes), "setup.run", true,
-         {downloading, completed}, {"notes"}, {question}, true, InstallerBytes},
+        {"installed",
+         ScriptedReply::File("first\r\nsecond\r\n"),
+         ScriptedReply::File(InstallerBytes),
+         "CorvaleInstall.exe",
+         true,
+         {downloading, completed},
+         {"first\nsecond"},
+         {question},
+         true,
+         InstallerBytes},
+        {"notes missing",
+         ScriptedReply::Word("FNF"),
+         ScriptedReply::File(InstallerBytes),
+         "CorvaleInstall.exe",
+         true,
+         {"File was not found on server", downloading, completed},
+         {},
+         {question},
+         true,
+         InstallerBytes},
+        {"notes size unreadable",
+         ScriptedReply::NumberLine("ERR"),
+         ScriptedReply::File(InstallerBytes),
+         "CorvaleInstall.exe",
+         true,
+         {downloading, completed},
+         {},
+         {question},
+         true,
+         InstallerBytes},
+        {"save cancelled",
+         ScriptedReply::File("notes"),
+         ScriptedReply::File(InstallerBytes),
+         std::nullopt,
+         true,
+         {"Updating interrupted"},
+         {"notes"},
+         {},
+         false,
+         "<missing>"},
+        {"run declined",
+         ScriptedReply::File("notes"),
+         ScriptedReply::File(InstallerBytes),
+         "CorvaleInstall.exe",
+         false,
+         {downloading, completed},
+         {"notes"},
+         {question},
+         false,
+         InstallerBytes},
+        {"installer not found",
+         ScriptedReply::File("notes"),
+         ScriptedReply::Word("FNF"),
+         "CorvaleInstall.exe",
+         true,
+         {"File was not found on server", "Failed to download CorvaleInstall.exe"},
+         {"notes"},
+         {},
+         false,
+         "<missing>"},
+        {"empty installer",
+         ScriptedReply::File("notes"),
+         ScriptedReply::File(""),
+         "CorvaleInstall.exe",
+         true,
+         {downloading, "CorvaleInstall.exe completed (" + SizeToText(0) + ")"},
+         {"notes"},
+         {question},
+         true,
+         ""},
+        {"another name typed",
+         ScriptedReply::File("notes"),
+         ScriptedReply::File(InstallerBytes),
+         "setup.run",
+         true,
+         {downloading, completed},
+         {"notes"},
+         {question},
+         true,
+         InstallerBytes},
     };
     server.SetReply("GETBUILD", Installer, ScriptedReply::NumberLine("58"));
     for (const Row& row : rows) {
@@ -265,8 +327,8 @@ TEST_F(UpdateRunTest, FullRunsFromNotesToInstaller)
 
         Run().FormActivate();
 
-        EXPECT_EQ(window.rows, QStringList({CheckingLine(), "Build info request sent", "Update available (b58)"}) +
-                                   row.lines);
+        EXPECT_EQ(window.rows,
+                  QStringList({CheckingLine(), "Build info request sent", "Update available (b58)"}) + row.lines);
         EXPECT_EQ(window.information, row.information);
         EXPECT_EQ(window.proposals, QStringList{mainPath + "CorvaleInstall.exe"});
         EXPECT_EQ(window.questions, row.questions);
@@ -277,8 +339,8 @@ TEST_F(UpdateRunTest, FullRunsFromNotesToInstaller)
             EXPECT_TRUE(QFileInfo(InstalledPath()).isExecutable());
         }
         // Only the installer's own name is ever written.
-        EXPECT_EQ(QDir(chosenFolder).entryList(QDir::Files), row.installed == "<missing>" ? QStringList()
-                                                                                          : QStringList{"CorvaleInstall.exe"});
+        EXPECT_EQ(QDir(chosenFolder).entryList(QDir::Files),
+                  row.installed == "<missing>" ? QStringList() : QStringList{"CorvaleInstall.exe"});
         EXPECT_FALSE(QFile::exists(tempFolder + "changes.txt"));
         // Step 14 sets the bar to its end, except after a cancelled save dialog.
         EXPECT_EQ(window.positions.last() == 100, row.saveAs.has_value());
@@ -297,9 +359,10 @@ TEST_F(UpdateRunTest, NotesAreShownThenMovedToTheTrash)
     EXPECT_EQ(window.information, QStringList{QString::fromLatin1(notes).trimmed()});
     EXPECT_TRUE(TrashHolds(notes));
     EXPECT_FALSE(QFile::exists(tempFolder + "changes.txt"));
-    EXPECT_TRUE(InOrder(window.captions, {"Viewing change notes", "Downloading update",
-                                          SizeToText(InstallerBytes.size()) + " of " + SizeToText(InstallerBytes.size()),
-                                          "Update Downloaded"}))
+    EXPECT_TRUE(
+        InOrder(window.captions,
+                {"Viewing change notes", "Downloading update",
+                 SizeToText(InstallerBytes.size()) + " of " + SizeToText(InstallerBytes.size()), "Update Downloaded"}))
         << window.captions.join(" | ").toStdString();
     EXPECT_EQ(Commands(), QStringList({"GETBUILD " + Installer, "GETFILE " + Notes, "GETFILE " + Installer}));
 }
@@ -383,8 +446,8 @@ TEST_F(UpdateRunTest, RefusedConnectionEndsTheRun)
     port = refusing.Port();
     ASSERT_NE(port, 0);
     Run().FormActivate();
-    EXPECT_EQ(window.rows, QStringList({QStringLiteral("Checking updates on 127.0.0.1:%1..").arg(port),
-                                        "Failed to connect"}));
+    EXPECT_EQ(window.rows,
+              QStringList({QStringLiteral("Checking updates on 127.0.0.1:%1..").arg(port), "Failed to connect"}));
     EXPECT_EQ(window.captions.mid(window.captions.size() - 2), QStringList({"Update Failed", "Failed to connect"}));
     EXPECT_EQ(window.positions, QList<qint64>{0});
     EXPECT_FALSE(Run().Updating());

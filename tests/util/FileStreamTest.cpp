@@ -97,7 +97,8 @@ TEST_F(FileStreamTest, AbortRaisesAfterTheBytesWereTransferredAndCounted)
         bool write;
         const char* message;
     };
-    for (const Row& row : {Row{true, "TZAF_filestream: Write aborted."}, Row{false, "TZAF_filestream: Read aborted."}}) {
+    for (const Row& row :
+         {Row{true, "TZAF_filestream: Write aborted."}, Row{false, "TZAF_filestream: Read aborted."}}) {
         SCOPED_TRACE(row.message);
         const QString path = WriteFile("abort.bin", "0123456789");
         qint64 reportedPos = -1;
@@ -163,12 +164,17 @@ TEST_F(FileStreamTest, DestroyReportsStatisticsAlsoAfterAnAbort)
     QString uniqueId;
     QString reported;
     {
-        auto stream = std::make_unique<TZAF_filestream>(PathOf("stats.bin"), CreateExclusiveReadWrite, 0, 77,
-                                                        uniqueId, clock);
-        stream->SetOnDestroy([&](const QString& name, qint64 pos, qint64 size, qint64 read, qint64 written,
-                                 double time, const QString& id) {
+        auto stream =
+            std::make_unique<TZAF_filestream>(PathOf("stats.bin"), CreateExclusiveReadWrite, 0, 77, uniqueId, clock);
+        stream->SetOnDestroy([&](const QString& name, qint64 pos, qint64 size, qint64 read, qint64 written, double time,
+                                 const QString& id) {
             reported = QStringLiteral("%1 pos %2 size %3 read %4 written %5 time %6 id %7")
-                           .arg(QFileInfo(name).fileName()).arg(pos).arg(size).arg(read).arg(written).arg(time)
+                           .arg(QFileInfo(name).fileName())
+                           .arg(pos)
+                           .arg(size)
+                           .arg(read)
+                           .arg(written)
+                           .arg(time)
                            .arg(id == uniqueId ? "same" : id);
         });
         stream->SetOnProgressAbort([](const QString&, qint64, qint64, const QString&, bool& abort) { abort = true; });

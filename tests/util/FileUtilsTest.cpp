@@ -21,7 +21,10 @@ namespace {
 
 class DataHome {
 public:
-    explicit DataHome(const QString& path) : fOld(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", path.toLocal8Bit()); }
+    explicit DataHome(const QString& path) : fOld(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", path.toLocal8Bit());
+    }
     ~DataHome() { qputenv("XDG_DATA_HOME", fOld); }
 
 private:
@@ -37,7 +40,7 @@ TEST(FileUtils, ExistingFileMeansAFileOrALinkToOne)
     ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("dangling")));
     ASSERT_TRUE(QFile::link(dir.filePath("folder"), dir.filePath("folderlink")));
     const std::pair<const char*, bool> cases[] = {
-        {"file", true},      {"link", true},     {"folder", false}, {"dangling", false},
+        {"file", true},        {"link", true},     {"folder", false}, {"dangling", false},
         {"folderlink", false}, {"missing", false}, {"file/", false},
     };
     for (const auto& [name, exists] : cases) {
@@ -103,7 +106,8 @@ TEST(FileTimeOf, GivesTheLastWriteTimeInEvenSecondsOrZero)
     writeFile(path, "x");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 31, 700)), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 31, 700)), QFileDevice::FileModificationTime));
     file.close();
     const double expected = dayNumberFromDateTime(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
 
@@ -129,7 +133,10 @@ TEST(LoadLinesRetrying, ReadsEveryLineEndAndEncoding)
         {"empty lines kept", "\r\n\r\nx\r\n", {"", "", "x"}},
         {"empty file", "", {}},
         {"Windows-1252", "K\xe4py \x80\r\n", {"K\u00e4py \u20ac"}},
-        {"UTF-8 mark", "\xEF\xBB\xBF" "K\xC3\xA4py\r\n", {"K\u00e4py"}},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "K\xC3\xA4py\r\n",
+         {"K\u00e4py"}},
         {"UTF-16 mark", QByteArray("\xFF\xFEK\0\xE4\0\r\0\n\0", 10), {"K\u00e4"}},
     };
     QTemporaryDir root;

@@ -109,20 +109,31 @@ TEST_F(LogFileTest, PropertiesIgnoreANegativeLimitAndStampMidnightWithTheDateOnl
 // Without a limit each line goes to the file at once, after what it held, in its encoding.
 TEST_F(LogFileTest, LinesAreAppendedAtOnceInTheFilesEncoding)
 {
-    const struct
-    {
+    const struct {
         const char* name;
         QByteArray before;
         QStringList texts;
         QByteArray after;
         int lineCount;
     } cases[] = {
-        {"Windows-1252 after earlier lines", "earlier line\r\n", {"K\u00e4py \u20ac", "second"},
-         "earlier line\r\n" + QByteArray("2026-12-11 10:00:01> K\xe4py \x80\r\n") + stamped(2, "second"), 3},
-        {"a file ending inside a line gets its line end first", "unfinished", {"next"},
-         "unfinished\r\n" + stamped(1, "next"), 2},
-        {"a byte-order mark keeps UTF-8", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", {"\u00e9t\u00e9"},
-         "\xEF\xBB\xBF" "caf\xC3\xA9\r\n" + QByteArray("2026-12-11 10:00:01> \xC3\xA9t\xC3\xA9\r\n"), 2},
+        {"Windows-1252 after earlier lines",
+         "earlier line\r\n",
+         {"K\u00e4py \u20ac", "second"},
+         "earlier line\r\n" + QByteArray("2026-12-11 10:00:01> K\xe4py \x80\r\n") + stamped(2, "second"),
+         3},
+        {"a file ending inside a line gets its line end first",
+         "unfinished",
+         {"next"},
+         "unfinished\r\n" + stamped(1, "next"),
+         2},
+        {"a byte-order mark keeps UTF-8",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9\r\n",
+         {"\u00e9t\u00e9"},
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9\r\n"
+             + QByteArray("2026-12-11 10:00:01> \xC3\xA9t\xC3\xA9\r\n"),
+         2},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -142,7 +153,9 @@ TEST_F(LogFileTest, LinesAreAppendedAtOnceInTheFilesEncoding)
 // Once a limit is set, the file is rewritten from the kept lines, still with its mark.
 TEST_F(LogFileTest, ARewrittenFileKeepsItsByteOrderMark)
 {
-    writeFile(fPath, "\xEF\xBB\xBF" "caf\xC3\xA9\r\n");
+    writeFile(fPath,
+              "\xEF\xBB\xBF"
+              "caf\xC3\xA9\r\n");
     fLog.SetFilename(fPath);
     fLog.Add("\u00e9t\u00e9");
     fLog.SetMaxLines(1);
@@ -264,7 +277,8 @@ TEST_F(LogFileTest, TheFileIsNotSharedWithASecondLog)
 
 TEST_F(LogFileTest, ANameThatCannotBeOpenedLeavesTheLogWorking)
 {
-    for (const QString& name : {fFolder.path(), QStringLiteral("/dev/zero"), fFolder.path() + "/no/such/folder/x.log"}) {
+    for (const QString& name :
+         {fFolder.path(), QStringLiteral("/dev/zero"), fFolder.path() + "/no/such/folder/x.log"}) {
         fLog.SetFilename(name);
         fLog.Add("still logged " + name);
         EXPECT_FALSE(fLog.LogFileOpen()) << name.toStdString();

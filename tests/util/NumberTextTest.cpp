@@ -118,25 +118,10 @@ TEST(NumberText, FloatsReadSignDigitsLocaleSeparatorAndExponent)
     };
     const std::nullopt_t none = std::nullopt;
     const Case cases[] = {
-        {"1.5", 1.5},
-        {" -2.5e3 ", -2500.0},
-        {"+.5", 0.5},
-        {"5.", 5.0},
-        {"1E-5", 1e-5},
-        {"42", 42.0},
-        {"1e-400", 0.0},
-        {"0.000e999", 0.0},
-        {"1e400", none},
-        {"", none},
-        {".", none},
-        {"1,5", none},
-        {"1e", none},
-        {"1e+", none},
-        {"abc", none},
-        {"1.5x", none},
-        {"--1", none},
-        {"1 000", none},
-        {"INF", none},
+        {"1.5", 1.5},   {" -2.5e3 ", -2500.0}, {"+.5", 0.5},       {"5.", 5.0},     {"1E-5", 1e-5},
+        {"42", 42.0},   {"1e-400", 0.0},       {"0.000e999", 0.0}, {"1e400", none}, {"", none},
+        {".", none},    {"1,5", none},         {"1e", none},       {"1e+", none},   {"abc", none},
+        {"1.5x", none}, {"--1", none},         {"1 000", none},    {"INF", none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

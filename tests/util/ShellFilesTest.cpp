@@ -22,7 +22,9 @@ namespace {
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const QByteArray& value)
-        : fName(name), fHad(qEnvironmentVariableIsSet(name)), fOld(qgetenv(name))
+        : fName(name),
+          fHad(qEnvironmentVariableIsSet(name)),
+          fOld(qgetenv(name))
     {
         qputenv(name, value);
     }
@@ -128,7 +130,8 @@ TEST_F(ShellFilesTest, DeleteWithUndoPutsTheFileAndItsInfoInTheTrash)
     const QString info = QString::fromUtf8(readFile(trashInfo("change notes 100%.txt")));
     const QString encodedPath = QString::fromUtf8(QFile::encodeName(fWork)) + "/change%20notes%20100%25.txt";
     EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + encodedPath + "\n")) << info.toStdString();
-    EXPECT_TRUE(QRegularExpression("\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$").match(info).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$").match(info).hasMatch())
         << info.toStdString();
 }
 
@@ -221,8 +224,8 @@ TEST_F(ShellFilesTest, MoveAcrossFileSystemsCopiesAndRemovesTheOriginal)
 {
     QTemporaryDir memory("/dev/shm/corvale-move-XXXXXX");
     struct stat here, there;
-    if (!memory.isValid() || stat(QFile::encodeName(fWork).constData(), &here) != 0 ||
-        stat(QFile::encodeName(memory.path()).constData(), &there) != 0 || here.st_dev == there.st_dev) {
+    if (!memory.isValid() || stat(QFile::encodeName(fWork).constData(), &here) != 0
+        || stat(QFile::encodeName(memory.path()).constData(), &there) != 0 || here.st_dev == there.st_dev) {
         GTEST_SKIP() << "no second file system to move across";
     }
     const QString from = memory.path() + "/installer.bin";

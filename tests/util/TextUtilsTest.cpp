@@ -22,23 +22,16 @@ TEST(TextUtils, FindTextFromSearchesFromTheOffset)
         int expected;
     };
     const Case cases[] = {
-        {"ab", "xxabxab", false, 4, 6},
-        {"ab", "xxabxab", false, 1, 3},
-        {"ab", "xxabxab", false, 3, 3},
-        {"ab", "xxabxab", false, 0, 3},
-        {"ab", "xxabxab", false, -5, 3},
-        {"ab", "xxabxab", false, 7, 0},
-        {"b", "xxabxab", false, 7, 7},
-        {"ab", "xxabxab", false, 8, 0},
-        {"AB", "xxabxab", false, 1, 0},
-        {"AB", "xxabxab", true, 4, 6},
-        {"", "xxabxab", false, 1, 0},
-        {"a", "", false, 1, 0},
+        {"ab", "xxabxab", false, 4, 6},       {"ab", "xxabxab", false, 1, 3},  {"ab", "xxabxab", false, 3, 3},
+        {"ab", "xxabxab", false, 0, 3},       {"ab", "xxabxab", false, -5, 3}, {"ab", "xxabxab", false, 7, 0},
+        {"b", "xxabxab", false, 7, 7},        {"ab", "xxabxab", false, 8, 0},  {"AB", "xxabxab", false, 1, 0},
+        {"AB", "xxabxab", true, 4, 6},        {"", "xxabxab", false, 1, 0},    {"a", "", false, 1, 0},
         {"xxabxabx", "xxabxab", false, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 in %2 from %3").arg(c.sub, c.s).arg(c.offset).toStdString());
-        EXPECT_EQ(FindTextFrom(QString::fromLatin1(c.sub), QString::fromLatin1(c.s), c.ignoreCase, c.offset), c.expected);
+        EXPECT_EQ(FindTextFrom(QString::fromLatin1(c.sub), QString::fromLatin1(c.s), c.ignoreCase, c.offset),
+                  c.expected);
     }
     EXPECT_EQ(FindTextFrom(QStringLiteral(u"öb"), QStringLiteral(u"SÖDERBERG ÖBERG"), true, 1), 11);
     EXPECT_EQ(FindTextFrom(QStringLiteral(u"ém"), QStringLiteral(u"ÉMILE"), true, 1), 0);
@@ -312,12 +305,8 @@ TEST(TextUtils, Base64WithoutPadding)
         QByteArray text;
     };
     const Case cases[] = {
-        {"", ""},
-        {"a", "YQ"},
-        {"ab", "YWI"},
-        {"abc", "YWJj"},
-        {"abcd", "YWJjZA"},
-        {QByteArray("\xFB\xFF\x00", 3), "+/8A"},
+        {"", ""},        {"a", "YQ"},        {"ab", "YWI"},
+        {"abc", "YWJj"}, {"abcd", "YWJjZA"}, {QByteArray("\xFB\xFF\x00", 3), "+/8A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -370,17 +359,9 @@ TEST(TextUtils, SizeToTextPicksTheUnitByWholeDivision)
         const char* text;
     };
     const Case cases[] = {
-        {0, "0 Byte(s)"},
-        {1023, "1023 Byte(s)"},
-        {1024, "1.00 KB"},
-        {1048575, "1024.00 KB"},
-        {1048576, "1.00 MB"},
-        {1572864, "1.50 MB"},
-        {1073741823, "1024.00 MB"},
-        {1073741824, "1.00 GB"},
-        {5905580032LL, "5.50 GB"},
-        {-5, "-5 Byte(s)"},
-        {-2048, "-2048 Byte(s)"},
+        {0, "0 Byte(s)"},          {1023, "1023 Byte(s)"}, {1024, "1.00 KB"},          {1048575, "1024.00 KB"},
+        {1048576, "1.00 MB"},      {1572864, "1.50 MB"},   {1073741823, "1024.00 MB"}, {1073741824, "1.00 GB"},
+        {5905580032LL, "5.50 GB"}, {-5, "-5 Byte(s)"},     {-2048, "-2048 Byte(s)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

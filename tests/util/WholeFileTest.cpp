@@ -74,7 +74,8 @@ TEST_F(WholeFile, PermissionsAreKeptOrSet)
     EXPECT_EQ(QFile::permissions(path()) & kModeBits, kOwnerOnly & kModeBits);
 
     const QFileDevice::Permissions published = kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    ASSERT_TRUE(replaceFile(path(), QByteArray("newer"), with(&FileReplaceOptions::permissions, std::optional(published))));
+    ASSERT_TRUE(
+        replaceFile(path(), QByteArray("newer"), with(&FileReplaceOptions::permissions, std::optional(published))));
     EXPECT_EQ(QFile::permissions(path()) & kModeBits, published & kModeBits);
     EXPECT_EQ(readFile(path()), QByteArray("newer"));
 }
@@ -88,7 +89,8 @@ TEST_F(WholeFile, ALinkIsWrittenThroughOrReplaced)
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("link.txt"))).isSymLink());
     EXPECT_EQ(readFile(path(QStringLiteral("real.txt"))), QByteArray("through"));
 
-    ASSERT_TRUE(replaceFile(path(QStringLiteral("link.txt")), QByteArray("replaced"), with(&FileReplaceOptions::followLink, false)));
+    ASSERT_TRUE(replaceFile(path(QStringLiteral("link.txt")), QByteArray("replaced"),
+                            with(&FileReplaceOptions::followLink, false)));
     EXPECT_FALSE(QFileInfo(path(QStringLiteral("link.txt"))).isSymLink());
     EXPECT_EQ(readFile(path(QStringLiteral("real.txt"))), QByteArray("through"));
     EXPECT_EQ(readFile(path(QStringLiteral("link.txt"))), QByteArray("replaced"));
@@ -112,8 +114,8 @@ TEST_F(WholeFile, AReadOnlyFileOrFolderFailsUnlessAskedOtherwise)
     QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool atomic = replaceFile(path(), QByteArray("newer"), {});
     const QByteArray afterAtomic = readFile(path());
-    const bool inPlace = replaceFile(path(), QByteArray("in place"),
-                                     with(&FileReplaceOptions::writeInPlaceInReadOnlyFolder, true));
+    const bool inPlace =
+        replaceFile(path(), QByteArray("in place"), with(&FileReplaceOptions::writeInPlaceInReadOnlyFolder, true));
     QFile::setPermissions(folder.path(), open);
 
     EXPECT_FALSE(atomic);

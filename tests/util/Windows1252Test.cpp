@@ -24,11 +24,10 @@ TEST(Windows1252, HighControlRangeMapsToItsCharacters)
         char16_t character;
     };
     const Case cases[] = {
-        {0x80, u'\u20AC'}, {0x81, u'\u0081'}, {0x82, u'\u201A'}, {0x8A, u'\u0160'},
-        {0x8C, u'\u0152'}, {0x8D, u'\u008D'}, {0x8E, u'\u017D'}, {0x8F, u'\u008F'},
-        {0x90, u'\u0090'}, {0x91, u'\u2018'}, {0x96, u'\u2013'}, {0x99, u'\u2122'},
-        {0x9D, u'\u009D'}, {0x9E, u'\u017E'}, {0x9F, u'\u0178'}, {0xA0, u'\u00A0'},
-        {0xC5, u'\u00C5'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'}, {0x7F, u'\u007F'},
+        {0x80, u'\u20AC'}, {0x81, u'\u0081'}, {0x82, u'\u201A'}, {0x8A, u'\u0160'}, {0x8C, u'\u0152'},
+        {0x8D, u'\u008D'}, {0x8E, u'\u017D'}, {0x8F, u'\u008F'}, {0x90, u'\u0090'}, {0x91, u'\u2018'},
+        {0x96, u'\u2013'}, {0x99, u'\u2122'}, {0x9D, u'\u009D'}, {0x9E, u'\u017E'}, {0x9F, u'\u0178'},
+        {0xA0, u'\u00A0'}, {0xC5, u'\u00C5'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'}, {0x7F, u'\u007F'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.byte));

@@ -23,9 +23,9 @@ TEST(TZAF_files, OnlyLocalDisksCountAsLocalDrives)
         const char* name;
     };
     const Case cases[] = {
-        {0xEF53, true, "ext4"},       {0x58465342, true, "xfs"},     {0x794C7630, true, "overlay"},
-        {0x4D44, true, "vfat stick"}, {0x6969, false, "nfs"},        {0xFF534D42, false, "cifs"},
-        {0xFE534D42, false, "smb2"},  {0x9660, false, "iso9660"},    {0x15013346, false, "udf"},
+        {0xEF53, true, "ext4"},       {0x58465342, true, "xfs"},    {0x794C7630, true, "overlay"},
+        {0x4D44, true, "vfat stick"}, {0x6969, false, "nfs"},       {0xFF534D42, false, "cifs"},
+        {0xFE534D42, false, "smb2"},  {0x9660, false, "iso9660"},   {0x15013346, false, "udf"},
         {0x01021994, false, "tmpfs"}, {0x858458F6, false, "ramfs"},
     };
     for (const Case& c : cases) {

@@ -82,9 +82,10 @@ QString columnHeaderRow(const QString& s)
     QString row;
     const char* keys[][2] = {{"name", "Name"}, {"photo", "Photo"}, {"phone", "Phone"}, {"gsm", "Gsm"}};
     for (auto& key : keys) {
-        row += QString("<form method=post><td><font face=\"verdana\" size=2 color=#000000><input type=\"hidden\" "
-                       "name=\"sortby\" value=\"%1\"><input type=\"submit\" value=\"%2\"><input type=\"hidden\" "
-                       "name=\"searchfor\" value=\"%3\"></td></form>")
+        row += QString(
+                   "<form method=post><td><font face=\"verdana\" size=2 color=#000000><input type=\"hidden\" "
+                   "name=\"sortby\" value=\"%1\"><input type=\"submit\" value=\"%2\"><input type=\"hidden\" "
+                   "name=\"searchfor\" value=\"%3\"></td></form>")
                    .arg(key[0], key[1], s);
     }
     return "<tr>" + row + "<td colspan=2><font face=\"Verdana\" size=2 color=#000000>Action</td></tr>";
@@ -226,8 +227,8 @@ TEST_F(DirectoryServiceTest, DispatchTakesTheFirstStepThatApplies)
         const char* what;
         Switches switches;
         QByteArray target;
-        QByteArray marker;     // a text only the expected page holds
-        QStringList log;       // after the client's address
+        QByteArray marker;  // a text only the expected page holds
+        QStringList log;    // after the client's address
     } const cases[] = {
         {"root lists all", {}, "/", "1 names found", {"> list all"}},
         {"unknown path lists all", {}, "/index", "1 names found", {"> list all"}},
@@ -241,14 +242,23 @@ TEST_F(DirectoryServiceTest, DispatchTakesTheFirstStepThatApplies)
         {"dot-dot never served", {}, "/photos/../../secret.txt", "1 names found", {"> list all"}},
         {"link out never served", {}, "/photos/escape.jpg", "1 names found", {"> list all"}},
         {"empty newname is no add", {}, "/?newname=", "1 names found", {"> list all"}},
-        {"newname before delname", {}, "/about?newname=Doe+Jane&delname=Smith+John", "\"Doe Jane\" added",
+        {"newname before delname",
+         {},
+         "/about?newname=Doe+Jane&delname=Smith+John",
+         "\"Doe Jane\" added",
          {"> new name \"Doe Jane\" added"}},
         {"ask delete", {}, "/?delname=Smith+John", "Are you sure to delete", {"> confirmed delete of \"Smith John\""}},
         {"NoModify skips the question", {false, true}, "/?delname=Smith+John", "names found", {"> list all"}},
         {"NoModify skips modname", {false, true}, "/?modname=Smith+John&title=X", "names found", {"> list all"}},
-        {"NoModify still adds", {false, true}, "/?newname=Roe+Max", "\"Roe Max\" added",
+        {"NoModify still adds",
+         {false, true},
+         "/?newname=Roe+Max",
+         "\"Roe Max\" added",
          {"> new name \"Roe Max\" added"}},
-        {"NoModify still deletes", {false, true}, "/?delname2=Roe+Max", "\"Roe Max\" deleted",
+        {"NoModify still deletes",
+         {false, true},
+         "/?delname2=Roe+Max",
+         "\"Roe Max\" deleted",
          {"> deleted \"Roe Max\""}},
     };
     for (const Case& c : cases) {
@@ -270,7 +280,7 @@ TEST_F(DirectoryServiceTest, AboutPageInTheFrame)
     const WebTestResponse response = Get(port_, "/about?searchfor=a%26b");
     EXPECT_EQ(response.text(),
               page(message("Corvale<hr>Copyright &copy; 2008-2026 the Corvale developers<br>Home page: <a "
-                            "href=\"https://corvale.example.org/\">https://corvale.example.org/</a><br><br>"),
+                           "href=\"https://corvale.example.org/\">https://corvale.example.org/</a><br><br>"),
                    "a&b"));
     EXPECT_TRUE(response.text().contains("name=\"searchfor\" value=\"a&amp;b\""));
 }
@@ -286,8 +296,9 @@ TEST_F(DirectoryServiceTest, ListRowsWithAndWithoutEmailAndPhoto)
               page(columnHeaderRow("") + listRow(withAll, true) + listRow(bare, false) + message("2 names found")));
 
     setSwitches({false, true});
-    EXPECT_EQ(Get(port_, "/").text(), page(columnHeaderRow("") + listRow(withAll, true, false)
-                                           + listRow(bare, false, false) + message("2 names found")));
+    EXPECT_EQ(Get(port_, "/").text(),
+              page(columnHeaderRow("") + listRow(withAll, true, false) + listRow(bare, false, false)
+                   + message("2 names found")));
 }
 
 TEST_F(DirectoryServiceTest, ListPageShowsEachChangeOnTheVeryNextPage)
@@ -318,21 +329,39 @@ TEST_F(DirectoryServiceTest, ListPageShowsEachChangeOnTheVeryNextPage)
     };
     const Step steps[] = {
         {"a cell changed in the workbook",
-         [&] { aho.phone = "040 9"; workbook_.SetCellValue(3, rowOf("Aho Anna"), aho.phone); },
-         {{&aho, false}, {&berg, false}}, true},
-        {"an entry added by a request", [&] { PostForm(port_, "/", "newname=Cee+Cy&phone=1"); },
-         {{&aho, false}, {&berg, false}, {&cee, false}}, true},
+         [&] {
+             aho.phone = "040 9";
+             workbook_.SetCellValue(3, rowOf("Aho Anna"), aho.phone);
+         },
+         {{&aho, false}, {&berg, false}},
+         true},
+        {"an entry added by a request",
+         [&] { PostForm(port_, "/", "newname=Cee+Cy&phone=1"); },
+         {{&aho, false}, {&berg, false}, {&cee, false}},
+         true},
         {"a rename that sorts first",
-         [&] { cee.name = "Abe Cy"; workbook_.SetCellValue(0, rowOf("Cee Cy"), cee.name); },
-         {{&cee, false}, {&aho, false}, {&berg, false}}, true},
-        {"NoModify switched on", [&] { setSwitches({false, true}); },
-         {{&cee, false}, {&aho, false}, {&berg, false}}, false},
+         [&] {
+             cee.name = "Abe Cy";
+             workbook_.SetCellValue(0, rowOf("Cee Cy"), cee.name);
+         },
+         {{&cee, false}, {&aho, false}, {&berg, false}},
+         true},
+        {"NoModify switched on",
+         [&] {
+             setSwitches({false, true});
+         },
+         {{&cee, false}, {&aho, false}, {&berg, false}},
+         false},
         {"NoModify switched off", [&] { setSwitches({}); }, {{&cee, false}, {&aho, false}, {&berg, false}}, true},
         {"a photo added outside", [&] { addPhoto("Berg Bo"); }, {{&cee, false}, {&aho, false}, {&berg, true}}, true},
-        {"the photo removed outside", [&] { QFile::remove(base_ + "/photos/Berg Bo.jpg"); },
-         {{&cee, false}, {&aho, false}, {&berg, false}}, true},
-        {"an entry deleted in the workbook", [&] { workbook_.DeleteRow(rowOf("Aho Anna")); },
-         {{&cee, false}, {&berg, false}}, true},
+        {"the photo removed outside",
+         [&] { QFile::remove(base_ + "/photos/Berg Bo.jpg"); },
+         {{&cee, false}, {&aho, false}, {&berg, false}},
+         true},
+        {"an entry deleted in the workbook",
+         [&] { workbook_.DeleteRow(rowOf("Aho Anna")); },
+         {{&cee, false}, {&berg, false}},
+         true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -365,7 +394,7 @@ TEST_F(DirectoryServiceTest, SortKeysAndTheDataFileInTheLastSortOrder)
         QByteArray sortBy;
         QStringList order;
     } const cases[] = {
-        {"", {"Aa", "Bee", "Cee"}},     {"phone", {"Bee", "Aa", "Cee"}}, {"gsm", {"Cee", "Bee", "Aa"}},
+        {"", {"Aa", "Bee", "Cee"}},      {"phone", {"Bee", "Aa", "Cee"}}, {"gsm", {"Cee", "Bee", "Aa"}},
         {"email", {"Cee", "Bee", "Aa"}}, {"Phone", {"Aa", "Bee", "Cee"}}, {"photo", {"Aa", "Bee", "Cee"}},
     };
     for (const Case& c : cases) {
@@ -375,7 +404,8 @@ TEST_F(DirectoryServiceTest, SortKeysAndTheDataFileInTheLastSortOrder)
         for (const QString& name : c.order) {
             positions.append(body.indexOf("name=\"name\" value=\"" + name + "\""));
         }
-        EXPECT_TRUE(positions[0] >= 0 && positions[0] < positions[1] && positions[1] < positions[2]) << body.toStdString();
+        EXPECT_TRUE(positions[0] >= 0 && positions[0] < positions[1] && positions[1] < positions[2])
+            << body.toStdString();
         EXPECT_EQ(takeLog(), QStringList{kPeer + (c.sortBy.isEmpty() ? "> list all" : "> list sorted by " + c.sortBy)});
     }
     PostForm(port_, "/", "sortby=phone");
@@ -417,24 +447,27 @@ TEST_F(DirectoryServiceTest, AddStoresEveryColumnAndRefusesAnExistingName)
 {
     const WebTestResponse added =
         PostForm(port_, "/", "newname=Smith+John&title=%26%2349%3B23&email=&phone=%26%2349%3B23&gsm=050");
-    EXPECT_EQ(added.text(), page(message("Name \"Smith John\" added succesfully.")
-                                 + "<input type=hidden name=\"searchfor\" value=\"Smith John\">" + kContinueRow));
+    EXPECT_EQ(added.text(),
+              page(message("Name \"Smith John\" added succesfully.")
+                   + "<input type=hidden name=\"searchfor\" value=\"Smith John\">" + kContinueRow));
     EXPECT_EQ(takeLog(), QStringList{kPeer + "> new name \"Smith John\" added"});
     EXPECT_EQ(storedRows(), (QList<StoredRow>{{"Smith John", "123", "", "&#49;23", "050", "0", "", "", "0", ""}}));
 
     const WebTestResponse exists = PostForm(port_, "/", "newname=smith+john");
-    EXPECT_EQ(exists.text(),
-              page(message("Name \"smith john\" already exists.")
-                   + "<tr><form action=\"/add\"><td colspan=7><input type=submit value=\"Back\"></td></form></tr>"
-                     "<tr><form action=\"/\"><td colspan=7><input type=submit value=\"Cancel\"><br><br></td></form></tr>"));
+    EXPECT_EQ(
+        exists.text(),
+        page(message("Name \"smith john\" already exists.")
+             + "<tr><form action=\"/add\"><td colspan=7><input type=submit value=\"Back\"></td></form></tr>"
+               "<tr><form action=\"/\"><td colspan=7><input type=submit value=\"Cancel\"><br><br></td></form></tr>"));
     EXPECT_EQ(takeLog(), QStringList{});
     EXPECT_EQ(storedRows().size(), 1);
 }
 
 TEST_F(DirectoryServiceTest, AddFormBytes)
 {
-    const QString row = "<tr><td><font face=\"verdana\" size=2 color=#000000>%1</td><td colspan=5><input type=edit "
-                        "name=\"%2\" size=%3>%4</td></tr>";
+    const QString row =
+        "<tr><td><font face=\"verdana\" size=2 color=#000000>%1</td><td colspan=5><input type=edit "
+        "name=\"%2\" size=%3>%4</td></tr>";
     EXPECT_EQ(Get(port_, "/add").text(),
               page("<form action=\"/\" method=post>" + row.arg("Name", "newname", "30", " (Last name first)")
                    + row.arg("Title", "title", "30", "") + row.arg("eMail", "email", "50", "")
@@ -461,7 +494,8 @@ TEST_F(DirectoryServiceTest, DeleteAsksThenDeletesAndKeepsThePhoto)
     EXPECT_TRUE(QFile::exists(base_ + "/photos/Smith John.jpg"));
 
     for (const QByteArray field : {"delname", "delname2"}) {
-        EXPECT_EQ(Get(port_, "/?" + field + "=Nobody").text(), page(message("Name \"Nobody\" was not found.") + kContinueRow));
+        EXPECT_EQ(Get(port_, "/?" + field + "=Nobody").text(),
+                  page(message("Name \"Nobody\" was not found.") + kContinueRow));
         EXPECT_EQ(takeLog(), QStringList{kPeer + "> failed to delete \"Nobody\""});
     }
 }
@@ -470,20 +504,23 @@ QString modifyForm(const QString& n, const Entry& e, const QString& notes, const
                    bool modifyButton, bool uploadForm)
 {
     const QString label = "<tr><td><font face=\"verdana\" size=2 color=#000000>%1</td><td colspan=5>";
-    QString body = "<form action=\"/\" method=post>" + label.arg("Name") + "<input type=hidden name=\"modname\" value=\""
-        + n + "\" size=30>\"<b>" + n + "</b>\"</td></tr>";
+    QString body = "<form action=\"/\" method=post>" + label.arg("Name")
+        + "<input type=hidden name=\"modname\" value=\"" + n + "\" size=30>\"<b>" + n + "</b>\"</td></tr>";
     body += label.arg("Title") + "<input type=edit name=\"title\" value=\"" + e.title + "\" size=30></td></tr>";
     body += label.arg("eMail") + "<input type=edit name=\"email\" value=\"" + e.email + "\" size=50></td></tr>";
     body += label.arg("Phone") + "<input type=edit name=\"phone\" value=\"" + e.phone + "\" size=20></td></tr>";
     body += label.arg("Gsm") + "<input type=edit name=\"gsm\" value=\"" + e.gsm + "\" size=20></td></tr>";
-    body += "<tr valign=top><td><font face=\"verdana\" size=2 color=#000000>Notes</td><td colspan=5><textarea "
-            "name=\"notes\" rows=5 cols=50>" + notes + "</textarea></td></tr>";
+    body +=
+        "<tr valign=top><td><font face=\"verdana\" size=2 color=#000000>Notes</td><td colspan=5><textarea "
+        "name=\"notes\" rows=5 cols=50>"
+        + notes + "</textarea></td></tr>";
     body += "<input type=hidden name=\"searchfor\" value=\"" + searchFor + "\">";
     if (modifyButton) {
         body += "<tr><td></td><td colspan=6><input type=submit value=\"Modify\"><br><br></td></tr>";
     }
     body += "</form>" + label.arg("Photo")
-        + (photo ? "<img src=\"/photos/" + n + ".jpg\">" : "<font face=\"verdana\" size=2 color=#000000>No Photo Available")
+        + (photo ? "<img src=\"/photos/" + n + ".jpg\">"
+                 : "<font face=\"verdana\" size=2 color=#000000>No Photo Available")
         + "</td></tr>";
     if (uploadForm) {
         body += "<tr><form method=post action=\"" + n + "?searchfor=" + n + "\" enctype=\"multipart/form-data\"><td></td>"
@@ -518,8 +555,7 @@ TEST_F(DirectoryServiceTest, ModifyFormFollowsTheSwitchesOfTheMoment)
               page(modifyForm("smith john", smith, "line one", "", false, true, true)));
     takeLog();
 
-    EXPECT_EQ(Get(port_, "/mod?name=Nobody").text(),
-              page(message("Failed to locate name \"Nobody\".") + kContinueRow));
+    EXPECT_EQ(Get(port_, "/mod?name=Nobody").text(), page(message("Failed to locate name \"Nobody\".") + kContinueRow));
     EXPECT_EQ(takeLog(), (QStringList{kPeer + "> modifying \"Nobody\"", kPeer + "> failed to edit \"Nobody\""}));
 }
 
@@ -575,11 +611,13 @@ TEST_F(DirectoryServiceTest, ChangesFromAnotherSiteAreRefused)
         bool refused;
         QString foreign;
     } const cases[] = {
-        {"hidden image deleting", "/?delname2=Smith+John", {"Referer: http://evil.example/page.html"}, true,
+        {"hidden image deleting",
+         "/?delname2=Smith+John",
+         {"Referer: http://evil.example/page.html"},
+         true,
          "http://evil.example"},
         {"foreign add", "/?newname=X", {"Origin: http://evil.example:8080"}, true, "http://evil.example:8080"},
-        {"foreign modify", "/?modname=Smith+John&title=X", {"Origin: http://127.0.0.1:1"}, true,
-         "http://127.0.0.1:1"},
+        {"foreign modify", "/?modname=Smith+John&title=X", {"Origin: http://127.0.0.1:1"}, true, "http://127.0.0.1:1"},
         {"foreign question is harmless", "/?delname=Smith+John", {"Origin: http://evil.example"}, false, ""},
         {"own referer", "/?modname=Smith+John&title=Y", {"Referer: " + own + "/mod"}, false, ""},
         {"no header", "/?modname=Smith+John&title=Z", {}, false, ""},
@@ -591,8 +629,9 @@ TEST_F(DirectoryServiceTest, ChangesFromAnotherSiteAreRefused)
         const QStringList log = takeLog();
         if (c.refused) {
             EXPECT_EQ(response.status, 403);
-            EXPECT_EQ(response.text(),
-                      page(message("The change was refused because the request came from another site.") + kContinueRow));
+            EXPECT_EQ(
+                response.text(),
+                page(message("The change was refused because the request came from another site.") + kContinueRow));
             EXPECT_EQ(log, QStringList{kPeer + "> refused change from other site \"" + c.foreign + "\""});
             EXPECT_EQ(storedRows(), before);
         } else {
@@ -754,9 +793,11 @@ TEST_F(DirectoryServiceTest, FailedSaveIsReportedNotClaimedAsSuccess)
     QDir().mkpath(dataFile_);
     const WebTestResponse response = PostForm(port_, "/", "newname=Smith+John");
     EXPECT_EQ(response.status, 500);
-    EXPECT_EQ(response.text(), page(message("The change was made but could not be saved to the data file.") + kContinueRow));
-    EXPECT_EQ(takeLog(), (QStringList{kPeer + "> new name \"Smith John\" added",
-                                      kPeer + "> failed to save \"" + dataFile_ + "\""}));
+    EXPECT_EQ(response.text(),
+              page(message("The change was made but could not be saved to the data file.") + kContinueRow));
+    EXPECT_EQ(
+        takeLog(),
+        (QStringList{kPeer + "> new name \"Smith John\" added", kPeer + "> failed to save \"" + dataFile_ + "\""}));
 }
 
 }  // namespace

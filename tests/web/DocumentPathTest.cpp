@@ -50,13 +50,10 @@ TEST(DocumentPath, ServesOnlyRegularFilesInsideTheBaseFolder)
         const char* document;
         bool served;
     } const cases[] = {
-        {"/photos/Smith John.jpg", true},
-        {"/inside-link.jpg", true},
-        {"/photos", false},             // a folder
-        {"/photos/nobody.jpg", false},  // missing
-        {"/../secret.txt", false},      // ".." out of the base folder
-        {"/photos/../../secret.txt", false},
-        {"/outside-link.txt", false},   // symbolic link out of the base folder
+        {"/photos/Smith John.jpg", true},    {"/inside-link.jpg", true},   {"/photos", false},  // a folder
+        {"/photos/nobody.jpg", false},                                                          // missing
+        {"/../secret.txt", false},                                          // ".." out of the base folder
+        {"/photos/../../secret.txt", false}, {"/outside-link.txt", false},  // symbolic link out of the base folder
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);

@@ -16,8 +16,7 @@ TEST(HtmlEscape, EscapesMarkupQuotesAndCharactersOutsideLatin1)
 {
     const EscapeCase cases[] = {
         {"plain text stays", "Smith John", "Smith John", "Smith John", "Smith John"},
-        {"markup and quotes", "a\"<b>&c", "a&quot;&lt;b&gt;&amp;c", "a&quot;&lt;b&gt;&amp;c",
-         "a&quot;&lt;b&gt;%26c"},
+        {"markup and quotes", "a\"<b>&c", "a&quot;&lt;b&gt;&amp;c", "a&quot;&lt;b&gt;&amp;c", "a&quot;&lt;b&gt;%26c"},
         {"Latin-1 letters stay", QString::fromUtf8("Öberg Käpy"), QString::fromUtf8("Öberg Käpy"),
          QString::fromUtf8("Öberg Käpy"), QString::fromUtf8("Öberg Käpy")},
         {"euro sign by code point", QString::fromUtf8("5€"), "5&#8364;", "5&#8364;", "5&#8364;"},

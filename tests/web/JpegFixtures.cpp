@@ -29,12 +29,8 @@ std::vector<std::uint8_t> samplesFor(const RgbBitmap& picture, FixtureColour col
         const std::uint8_t g = picture.pixels[i + 1];
         const std::uint8_t b = picture.pixels[i + 2];
         switch (colour) {
-        case FixtureColour::Rgb:
-            samples.insert(samples.end(), {r, g, b});
-            break;
-        case FixtureColour::Gray:
-            samples.push_back(r);
-            break;
+        case FixtureColour::Rgb: samples.insert(samples.end(), {r, g, b}); break;
+        case FixtureColour::Gray: samples.push_back(r); break;
         case FixtureColour::AdobeCmyk:
         case FixtureColour::Ycck:
             // Adobe's convention: the ink values stored inverted.
@@ -48,7 +44,7 @@ std::vector<std::uint8_t> samplesFor(const RgbBitmap& picture, FixtureColour col
     return samples;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray ExifOrientationPayload(int orientation, bool bigEndian)
 {
@@ -56,13 +52,13 @@ QByteArray ExifOrientationPayload(int orientation, bool bigEndian)
     payload += bigEndian ? "MM" : "II";
     appendU16(payload, 42, bigEndian);
     appendU32(payload, 8, bigEndian);
-    appendU16(payload, 1, bigEndian);          // one entry
-    appendU16(payload, 0x0112, bigEndian);     // orientation
-    appendU16(payload, 3, bigEndian);          // SHORT
-    appendU32(payload, 1, bigEndian);          // one value
+    appendU16(payload, 1, bigEndian);       // one entry
+    appendU16(payload, 0x0112, bigEndian);  // orientation
+    appendU16(payload, 3, bigEndian);       // SHORT
+    appendU32(payload, 1, bigEndian);       // one value
     appendU16(payload, orientation, bigEndian);
     appendU16(payload, 0, bigEndian);
-    appendU32(payload, 0, bigEndian);          // no next IFD
+    appendU32(payload, 0, bigEndian);  // no next IFD
     return payload;
 }
 
@@ -171,7 +167,7 @@ bool isFrame(std::uint8_t marker)
     return marker >= 0xC0 && marker <= 0xC3;
 }
 
-} // namespace
+}  // namespace
 
 FrameInfo ReadFrameInfo(const QByteArray& jpeg)
 {

@@ -10,7 +10,7 @@ enum class FixtureColour { Rgb, Gray, AdobeCmyk, PlainCmyk, Ycck };
 
 struct FixtureOptions {
     FixtureColour colour = FixtureColour::Rgb;
-    int orientation = 0; // 0: no EXIF segment
+    int orientation = 0;  // 0: no EXIF segment
     bool bigEndianExif = false;
     int quality = 75;
     bool progressive = false;

@@ -53,7 +53,7 @@ protected:
     QTemporaryDir folder_;
 };
 
-} // namespace
+}  // namespace
 
 struct StoredSizeCase {
     int width, height, storedWidth, storedHeight;
@@ -79,7 +79,7 @@ TEST_P(PhotoStoredSize, FitsTheBoxWithTruncatedSidesAsBaselineQuality90)
     EXPECT_TRUE(frame.baseline);
     // libjpeg's quality 90 scales the first luminance value 16 to 3.
     EXPECT_EQ(FirstQuantisationValue(stored), 3);
-    EXPECT_NE(stored, upload); // re-encoded even when it already fits
+    EXPECT_NE(stored, upload);  // re-encoded even when it already fits
     EXPECT_FALSE(QFile::exists(copyPath()));
 }
 
@@ -93,7 +93,7 @@ TEST(ScaleBitmapByPercent, CopiesNearestSourcePixelsWithoutBlending)
 {
     RgbBitmap row = labelledBitmap(8, 1, "abcdefgh");
     ScaleBitmapByPercent(row, 37.5);
-    EXPECT_EQ(rowsOf(row), "acf"); // x * 8 / 3
+    EXPECT_EQ(rowsOf(row), "acf");  // x * 8 / 3
 
     RgbBitmap square = labelledBitmap(4, 4, "abcdefghijklmnop");
     ScaleBitmapByPercent(square, 75);
@@ -108,7 +108,7 @@ TEST(ApplyOrientation, TurnsEachOfTheEightCasesUpright)
 {
     const RgbBitmap stored = labelledBitmap(3, 2, "abcdef");
     const std::pair<int, std::string> cases[] = {
-        {1, "abc/def"}, {2, "cba/fed"}, {3, "fed/cba"},    {4, "def/abc"},
+        {1, "abc/def"},  {2, "cba/fed"},  {3, "fed/cba"},  {4, "def/abc"},
         {5, "ad/be/cf"}, {6, "da/eb/fc"}, {7, "fc/eb/da"}, {8, "cf/be/ad"},
     };
     for (const auto& [orientation, upright] : cases) {
@@ -152,12 +152,13 @@ TEST_F(PhotoFileTest, PhotoTakenWithTheCameraTurnedIsStoredUpright)
     struct Case {
         int orientation;
         bool bigEndian;
-        int topLeft[3]; // colour of the upright picture's top left corner
+        int topLeft[3];  // colour of the upright picture's top left corner
     };
     // Stored landscape: red top left, green top right, blue bottom left, white bottom right.
     const Case cases[] = {{6, false, {0, 0, 255}}, {8, true, {0, 255, 0}}};
     for (const Case& c : cases) {
-        writeFile(photoPath(), MakeJpeg(QuadrantBitmap(640, 480), {.orientation = c.orientation, .bigEndianExif = c.bigEndian}));
+        writeFile(photoPath(),
+                  MakeJpeg(QuadrantBitmap(640, 480), {.orientation = c.orientation, .bigEndianExif = c.bigEndian}));
         ResizePhoto(photoPath(), false);
         const DecodedJpeg stored = DecodeJpeg(readFile(photoPath()));
         EXPECT_EQ(stored.bitmap.width, 90);

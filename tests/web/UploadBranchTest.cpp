@@ -123,7 +123,7 @@ protected:
 
 const QString kListWithPhoto = "<img src=\"/photos/Smith John.jpg\">";
 
-} // namespace
+}  // namespace
 
 TEST_F(UploadBranchTest, StoresTheResizedPhotoAndShowsTheListPage)
 {

@@ -22,12 +22,12 @@ QByteArray filePart(const QByteArray& content, const QByteArray& delimiter = kDe
 struct ExtractCase {
     const char* name;
     QByteArray body;
-    qint64 size;        // -1: refused
-    QString message;    // on refusal
-    QByteArray content; // when written
+    qint64 size;         // -1: refused
+    QString message;     // on refusal
+    QByteArray content;  // when written
 };
 
-} // namespace
+}  // namespace
 
 TEST(ExtractUploadedFile, WritesTheFilePartOrRefusesWithItsMessage)
 {
@@ -37,21 +37,46 @@ TEST(ExtractUploadedFile, WritesTheFilePartOrRefusesWithItsMessage)
         {"bytes resembling delimiters stay", filePart(binary), binary.size(), {}, binary},
         {"empty content", filePart(""), 0, {}, ""},
         {"fields before the file part are skipped",
-         kDelimiter + "\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhello\r\n" + filePart("PIC"), 3, {}, "PIC"},
+         kDelimiter + "\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhello\r\n" + filePart("PIC"),
+         3,
+         {},
+         "PIC"},
         {"leading blank lines are not part of the delimiter", "\r\n \t" + filePart("PIC"), 3, {}, "PIC"},
-        {"no disposition", kDelimiter + "\r\nContent-Type: image/jpeg\r\n\r\nPIC\r\n" + kDelimiter,
-         -1, "Failed to retrieve boundary string", {}},
-        {"no file name", kDelimiter + "\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nPIC\r\n" + kDelimiter,
-         -1, "Failed to locate file name", {}},
-        {"file name never closed", kDelimiter + "\r\nContent-Disposition: form-data; filename=\"a.jpg\r\n\r\nPIC",
-         -1, "Failed to locate end of file name", {}},
-        {"no content start", kDelimiter + "\r\nContent-Disposition: form-data; filename=\"a.jpg\"\r\nPIC\r\n" + kDelimiter,
-         -1, "Failed to locate content start", {}},
-        {"no closing delimiter", filePart("PIC").chopped(kDelimiter.size() + 4), -1, "Failed to locate end of content", {}},
-        {"a preamble becomes part of the delimiter", "preamble\r\n" + filePart("PIC"), -1,
-         "Failed to locate end of content", {}},
-        {"nothing before the disposition", filePart("PIC").mid(kDelimiter.size() + 2), -1,
-         "Failed to locate end of content", {}},
+        {"no disposition",
+         kDelimiter + "\r\nContent-Type: image/jpeg\r\n\r\nPIC\r\n" + kDelimiter,
+         -1,
+         "Failed to retrieve boundary string",
+         {}},
+        {"no file name",
+         kDelimiter + "\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nPIC\r\n" + kDelimiter,
+         -1,
+         "Failed to locate file name",
+         {}},
+        {"file name never closed",
+         kDelimiter + "\r\nContent-Disposition: form-data; filename=\"a.jpg\r\n\r\nPIC",
+         -1,
+         "Failed to locate end of file name",
+         {}},
+        {"no content start",
+         kDelimiter + "\r\nContent-Disposition: form-data; filename=\"a.jpg\"\r\nPIC\r\n" + kDelimiter,
+         -1,
+         "Failed to locate content start",
+         {}},
+        {"no closing delimiter",
+         filePart("PIC").chopped(kDelimiter.size() + 4),
+         -1,
+         "Failed to locate end of content",
+         {}},
+        {"a preamble becomes part of the delimiter",
+         "preamble\r\n" + filePart("PIC"),
+         -1,
+         "Failed to locate end of content",
+         {}},
+        {"nothing before the disposition",
+         filePart("PIC").mid(kDelimiter.size() + 2),
+         -1,
+         "Failed to locate end of content",
+         {}},
         {"empty body", {}, -1, "Failed to retrieve boundary string", {}},
     };
     for (const ExtractCase& c : cases) {
@@ -109,7 +134,7 @@ TEST(ExtractUploadedFile, LargeStreamGivesWhatTheWholeBodyGives)
     const struct {
         const char* name;
         QByteArray body;
-        qint64 size;   // -1: refused
+        qint64 size;  // -1: refused
     } cases[] = {
         {"file part of 600 KiB", filePart(content), content.size()},
         {"closing delimiter across two pieces", straddling, straddlingSize},

@@ -39,8 +39,9 @@ TEST_F(WorkbookFile, NewWorkbookOfOneColumnSavesNineLines)
     workbook.SetColumns(1);
     workbook.SetModified(40809.73030005787);
     ASSERT_TRUE(workbook.SaveWorkbook(path()));
-    EXPECT_EQ(readFile(path()), crlfLines({"TZAFWORKBOOKHEADER1007", "bm9ib2R5", "39704,3815502778", "dW5rbm93bg",
-                                            "40809,7303000579", "1", "0", "1", "0"}));
+    EXPECT_EQ(readFile(path()),
+              crlfLines({"TZAFWORKBOOKHEADER1007", "bm9ib2R5", "39704,3815502778", "dW5rbm93bg", "40809,7303000579",
+                         "1", "0", "1", "0"}));
     EXPECT_EQ(workbook.Document(), path());
     EXPECT_EQ(workbook.Modified(), 0.0);
 
@@ -125,8 +126,9 @@ TEST_F(WorkbookFile, EachReaderTakesOnlyItsOwnVersion)
     fillRows(saved, {{"A", "B"}});
     saved.SetModified(45000.5);
     ASSERT_TRUE(saved.SaveWorkbook_O(path()));
-    EXPECT_EQ(readFile(path()), crlfLines({"TZAFWORKBOOKHEADER1006", "bm9ib2R5", "39704.3815502778", "dW5rbm93bg",
-                                            "45000.5", "1", "0", "0", "2", "1", "QQ", "0", "Qg", "0"}));
+    EXPECT_EQ(readFile(path()),
+              crlfLines({"TZAFWORKBOOKHEADER1006", "bm9ib2R5", "39704.3815502778", "dW5rbm93bg", "45000.5", "1", "0",
+                         "0", "2", "1", "QQ", "0", "Qg", "0"}));
 
     TZAF_workbook opened;
     opened.SetAuthor(QStringLiteral("before"));
@@ -142,9 +144,29 @@ TEST_F(WorkbookFile, EachReaderTakesOnlyItsOwnVersion)
 
 TEST_F(WorkbookFile, OldestVersionIsReadByLinePosition)
 {
-    const QByteArray oldest = crlfLines({"TZAFWORKBOOKHEADER1005", "bm9ib2R5", "not a date", "dW5rbm93bg", "40000.5",
-                                         "1", "x", "x", "x", "0", "0", "2", "1", "", "QQ", "", "", "", "", "Qg", "",
-                                         "", ""});
+    const QByteArray oldest = crlfLines({"TZAFWORKBOOKHEADER1005",
+                                         "bm9ib2R5",
+                                         "not a date",
+                                         "dW5rbm93bg",
+                                         "40000.5",
+                                         "1",
+                                         "x",
+                                         "x",
+                                         "x",
+                                         "0",
+                                         "0",
+                                         "2",
+                                         "1",
+                                         "",
+                                         "QQ",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "Qg",
+                                         "",
+                                         "",
+                                         ""});
     writeFile(path(), oldest);
     TZAF_workbook workbook;
     ASSERT_TRUE(workbook.OpenWorkbook_O2(path()));
@@ -247,8 +269,8 @@ TEST_F(WorkbookFile, CountsAndDatesAsTheCurrentReaderReadsThem)
 
 TEST_F(WorkbookFile, OtherLineEndsAndByteOrderMarks)
 {
-    const QList<QByteArray> lines = {"TZAFWORKBOOKHEADER1007", "bm9ib2R5", "1,5", "", "", "1", "0", "1", "2", "QQ",
-                                     "xQ"};
+    const QList<QByteArray> lines = {
+        "TZAFWORKBOOKHEADER1007", "bm9ib2R5", "1,5", "", "", "1", "0", "1", "2", "QQ", "xQ"};
     const QByteArray lf = lines.join('\n');
     QByteArray utf16("\xFF\xFE");
     QByteArray utf16BigEndian("\xFE\xFF");

@@ -142,15 +142,13 @@ TEST(WorkbookSort, DateModeComparesDayNumberTexts)
     // Day numbers 39704, 36526,41666..., 36525 and one text that is no date.
     fillRows(workbook, rowsOfColumn0({"13.09.2008", "01.01.2000 10:00:00", "no date", "31.12.1999"}));
     ASSERT_TRUE(workbook.SortByColumn(0, true, true));
-    EXPECT_EQ(columnTexts(workbook, 0),
-              QStringList({"no date", "31.12.1999", "01.01.2000 10:00:00", "13.09.2008"}));
+    EXPECT_EQ(columnTexts(workbook, 0), QStringList({"no date", "31.12.1999", "01.01.2000 10:00:00", "13.09.2008"}));
     ASSERT_TRUE(workbook.SortByColumn(0, false, true));
-    EXPECT_EQ(columnTexts(workbook, 0),
-              QStringList({"13.09.2008", "01.01.2000 10:00:00", "31.12.1999", "no date"}));
+    EXPECT_EQ(columnTexts(workbook, 0), QStringList({"13.09.2008", "01.01.2000 10:00:00", "31.12.1999", "no date"}));
     EXPECT_EQ(dateTimeSortKey(QStringLiteral("01.01.2000 12:00:00")), QStringLiteral("36526,5"));
 
-    const QStringList dates = {"", "13.09.2008", "13.09.2008 09:09:25", "01.01.1930", "1.1.2100",
-                               "x", "31.12.1999", "00:30:00"};
+    const QStringList dates = {"",         "13.09.2008", "13.09.2008 09:09:25", "01.01.1930",
+                               "1.1.2100", "x",          "31.12.1999",          "00:30:00"};
     std::mt19937 random(7);
     for (int round = 0; round < 50; ++round) {
         QList<QStringList> page;
@@ -192,12 +190,21 @@ TEST(WorkbookRows, EachOperationsResult)
         {"move past the end", abc, [](TZAF_workbook& w) { return w.MoveRowToEnd(3); }, false, abc},
         {"swap rows", abc, [](TZAF_workbook& w) { return w.SwapRows(0, 2); }, true, {"C", "B", "A"}},
         {"swap with a row off the page", abc, [](TZAF_workbook& w) { return w.SwapRows(0, 3); }, false, abc},
-        {"delete empty rows", {"A", "", "", "B", ""}, [](TZAF_workbook& w) { return w.DeleteEmptyRows(0); }, true,
+        {"delete empty rows",
+         {"A", "", "", "B", ""},
+         [](TZAF_workbook& w) { return w.DeleteEmptyRows(0); },
+         true,
          {"A", "B"}},
-        {"delete empty rows from a negative start", {"", "A"}, [](TZAF_workbook& w) { return w.DeleteEmptyRows(-4); },
-         true, {"A"}},
-        {"delete empty rows after a start", {"", "A", ""}, [](TZAF_workbook& w) { return w.DeleteEmptyRows(1); },
-         true, {"", "A"}},
+        {"delete empty rows from a negative start",
+         {"", "A"},
+         [](TZAF_workbook& w) { return w.DeleteEmptyRows(-4); },
+         true,
+         {"A"}},
+        {"delete empty rows after a start",
+         {"", "A", ""},
+         [](TZAF_workbook& w) { return w.DeleteEmptyRows(1); },
+         true,
+         {"", "A"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,9 +272,23 @@ TEST(WorkbookRows, FailuresRaiseTheirMessageAndFreeTheLocks)
         {"delete row", [](TZAF_workbook& w) { w.DeleteRow(3); }, "Row out of bounds."},
         {"delete column", [](TZAF_workbook& w) { w.DeleteColumn(10); }, "Column out of bounds."},
         {"row as string", [](TZAF_workbook& w) { w.RowAsString(3, QString()); }, "Row out of bounds."},
-        {"range sum", [](TZAF_workbook& w) { double s = 0; w.GetRangeSum(0, 2, 1, s); }, "Index out of bounds."},
-        {"range maximum", [](TZAF_workbook& w) { double m = 0; w.GetRangeMax(0, 0, 3, m); }, "Index out of bounds."},
-        {"text search", [](TZAF_workbook& w) { int c, r; w.FindText(QStringLiteral("zz"), c, r, 0, 11, false); },
+        {"range sum",
+         [](TZAF_workbook& w) {
+             double s = 0;
+             w.GetRangeSum(0, 2, 1, s);
+         },
+         "Index out of bounds."},
+        {"range maximum",
+         [](TZAF_workbook& w) {
+             double m = 0;
+             w.GetRangeMax(0, 0, 3, m);
+         },
+         "Index out of bounds."},
+        {"text search",
+         [](TZAF_workbook& w) {
+             int c, r;
+             w.FindText(QStringLiteral("zz"), c, r, 0, 11, false);
+         },
          "Index out of bounds."},
     };
     for (const Case& c : cases) {
@@ -363,7 +384,7 @@ TEST(WorkbookSearch, TextAndMaskSearchGoColumnByColumn)
     EXPECT_FALSE(workbook.FindText(QStringLiteral("IN COLUMN"), column, row, 0, 2, false));
     EXPECT_EQ(std::make_pair(column, row), std::make_pair(-1, -1));
     EXPECT_FALSE(workbook.FindText(QStringLiteral("Smith"), column, row, 0, 2, false));  // end column not searched
-    EXPECT_TRUE(workbook.FindText(QStringLiteral("Smith"), column, row, 0, 5, false));  // beyond the page: skipped
+    EXPECT_TRUE(workbook.FindText(QStringLiteral("Smith"), column, row, 0, 5, false));   // beyond the page: skipped
 
     EXPECT_TRUE(workbook.FindMaskedText(QStringLiteral("s?ith*"), column, row, 0, 0, -1));
     EXPECT_EQ(std::make_pair(column, row), std::make_pair(2, 1));

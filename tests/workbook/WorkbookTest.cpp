@@ -56,13 +56,18 @@ struct DimensionFailure {
 TEST(WorkbookModel, RefusedDimensionChangesLeaveThePageAndRaiseWhenAsked)
 {
     const auto threeRows = [](TZAF_workbook& w) { w.SetRows(3); };
-    const auto noColumns = [](TZAF_workbook& w) { w.SetRows(3); w.SetColumns(0); };
+    const auto noColumns = [](TZAF_workbook& w) {
+        w.SetRows(3);
+        w.SetColumns(0);
+    };
     const std::vector<DimensionFailure> cases = {
         {"rows to their own count", threeRows, [](TZAF_workbook& w) { return w.SetRows(3); }, "Index out of bounds."},
-        {"columns to their own count", threeRows, [](TZAF_workbook& w) { return w.SetColumns(10); }, "Index out of bounds."},
+        {"columns to their own count", threeRows, [](TZAF_workbook& w) { return w.SetColumns(10); },
+         "Index out of bounds."},
         {"negative columns", threeRows, [](TZAF_workbook& w) { return w.SetColumns(-1); }, "Index out of bounds."},
         {"negative rows", threeRows, [](TZAF_workbook& w) { return w.SetRows(-1); }, "Index out of bounds."},
-        {"rows on a page without columns", noColumns, [](TZAF_workbook& w) { return w.SetRows(5); }, "Index out of bounds."},
+        {"rows on a page without columns", noColumns, [](TZAF_workbook& w) { return w.SetRows(5); },
+         "Index out of bounds."},
         {"512 pages", threeRows, [](TZAF_workbook& w) { return w.SetPages(512); }, "Page out of bounds."},
         {"the same page count", threeRows, [](TZAF_workbook& w) { return w.SetPages(1); }, "Page out of bounds."},
         {"columns without a current page", [](TZAF_workbook& w) { w.SetPages(0); },
@@ -222,9 +227,10 @@ TEST(WorkbookModel, CellsOffThePageFailAndLeaveTheValue)
 TEST(WorkbookModel, CopiedRowTextsReadAsTheCellsDo)
 {
     auto workbook = std::make_shared<TZAF_workbook>();
-    fillRows(*workbook, {{QStringLiteral("Ann"), QString(), QString::fromUtf8("Åsa & Ö")},
-                         {QString(), QStringLiteral("b"), QStringLiteral("c")},
-                         {QStringLiteral("x"), QStringLiteral("yy"), QString()}});
+    fillRows(*workbook,
+             {{QStringLiteral("Ann"), QString(), QString::fromUtf8("Åsa & Ö")},
+              {QString(), QStringLiteral("b"), QStringLiteral("c")},
+              {QStringLiteral("x"), QStringLiteral("yy"), QString()}});
     const double modified = workbook->Modified();
     struct Case {
         QList<int> columns;
@@ -348,11 +354,28 @@ TEST(WorkbookModel, OnlyChangesMarkTheWorkbookModified)
         {"created", [](TZAF_workbook& w) { w.SetCreated(2.0); }, false},
         {"page", [](TZAF_workbook& w) { w.SetPage(0); }, false},
         {"priority", [](TZAF_workbook& w) { w.SetPriority(TWB_double); }, false},
-        {"cursor moves", [](TZAF_workbook& w) { w.NextRow(); w.LastCol(); w.Row(0); }, false},
-        {"reads", [](TZAF_workbook& w) { w.GetCellAsString(0, 0); w.GetRows(); w.RowAsString(0, QString()); }, false},
+        {"cursor moves",
+         [](TZAF_workbook& w) {
+             w.NextRow();
+             w.LastCol();
+             w.Row(0);
+         },
+         false},
+        {"reads",
+         [](TZAF_workbook& w) {
+             w.GetCellAsString(0, 0);
+             w.GetRows();
+             w.RowAsString(0, QString());
+         },
+         false},
         {"refused write", [](TZAF_workbook& w) { w.SetCellValue(0, 9, QStringLiteral("x")); }, false},
         {"refused row count", [](TZAF_workbook& w) { w.SetRows(2); }, false},
-        {"export", [](TZAF_workbook& w) { QString s; w.ExportCSVText(s, u';'); }, false},
+        {"export",
+         [](TZAF_workbook& w) {
+             QString s;
+             w.ExportCSVText(s, u';');
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,11 +403,22 @@ TEST(WorkbookModel, ChangeCountMovesWithEveryChangeReadersCanSee)
         {"rows swapped", [](TZAF_workbook& w) { w.SwapRows(0, 1); }, true},
         {"row cleared", [](TZAF_workbook& w) { w.ClearRow(1, QString()); }, true},
         {"sort that moves rows", [](TZAF_workbook& w) { w.SortByColumn(0, true, false); }, true},
-        {"other page shown", [](TZAF_workbook& w) { w.SetPages(2); w.SetModified(1.0); }, true},
+        {"other page shown",
+         [](TZAF_workbook& w) {
+             w.SetPages(2);
+             w.SetModified(1.0);
+         },
+         true},
         {"text import", [](TZAF_workbook& w) { w.ImportCSVText(QStringLiteral("p;q\r\n"), u';'); }, true},
         {"sort of a page in order", [](TZAF_workbook& w) { w.SortByColumn(1, true, false); }, false},
         {"same page shown", [](TZAF_workbook& w) { w.SetPage(0); }, false},
-        {"reads and copies", [](TZAF_workbook& w) { TWBRowTexts t; w.CopyRowTexts({0, 1}, t); w.GetCellAsString(0, 0); }, false},
+        {"reads and copies",
+         [](TZAF_workbook& w) {
+             TWBRowTexts t;
+             w.CopyRowTexts({0, 1}, t);
+             w.GetCellAsString(0, 0);
+         },
+         false},
         {"refused write", [](TZAF_workbook& w) { w.SetCellValue(0, 9, QStringLiteral("x")); }, false},
     };
     for (const Case& c : cases) {

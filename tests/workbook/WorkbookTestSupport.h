@@ -55,8 +55,7 @@ inline QStringList rowTexts(const TZAF_workbook& workbook)
 
 // True when `work` finishes on another thread within a generous bound, that is, when no lock
 // it needs is still held by this thread. A stuck thread keeps the workbook alive.
-inline bool completesOnOtherThread(std::shared_ptr<TZAF_workbook> workbook,
-                                   std::function<void(TZAF_workbook&)> work)
+inline bool completesOnOtherThread(std::shared_ptr<TZAF_workbook> workbook, std::function<void(TZAF_workbook&)> work)
 {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();

@@ -101,8 +101,9 @@ TEST(WorkbookText, HtmlExports)
     workbook.SetCellValue(0, 0, QStringLiteral("<b>&"));
     workbook.ExportHTMLText(html);
     const QString cell = QStringLiteral("<td width=100% bgcolor=#ffffff><font size=2 color=#000000>");
-    EXPECT_EQ(html, kHtmlOpening + "<tr>\r\n" + cell + "<b>&</td>" + cell + "b</td></tr>\r\n<tr>\r\n" + cell
-                        + "c</td>" + cell + "0</td></tr>\r\n" + kHtmlClosing);
+    EXPECT_EQ(html,
+              kHtmlOpening + "<tr>\r\n" + cell + "<b>&</td>" + cell + "b</td></tr>\r\n<tr>\r\n" + cell + "c</td>" + cell
+                  + "0</td></tr>\r\n" + kHtmlClosing);
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("page.html"));

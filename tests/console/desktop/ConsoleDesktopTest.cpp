@@ -91,7 +91,7 @@ struct XWindow {
     QString name;
     QString className;
     int x = 0, y = 0, width = 0, height = 0;  // absolute position
-    int depth = 0;                           // indentation in the tree
+    int depth = 0;                            // indentation in the tree
 };
 
 // Every window below the root, in tree order.
@@ -193,12 +193,15 @@ public:
     void Click(const XWindow& window) const
     {
         RunTool(display_, "xdotool",
-                {"mousemove", QString::number(window.x + window.width / 2), QString::number(window.y + window.height / 2),
-                 "click", "1"});
+                {"mousemove", QString::number(window.x + window.width / 2),
+                 QString::number(window.y + window.height / 2), "click", "1"});
     }
 
     // The window's pixels as PNG bytes.
-    QByteArray Shot(const XWindow& window) const { return RunTool(display_, "import", {"-window", window.id, "png:-"}).output; }
+    QByteArray Shot(const XWindow& window) const
+    {
+        return RunTool(display_, "import", {"-window", window.id, "png:-"}).output;
+    }
 
 private:
     QTemporaryDir dir_;
@@ -216,12 +219,16 @@ public:
         panel_.setProcessEnvironment(environment);
         panel_.setStandardOutputFile(QProcess::nullDevice());
         panel_.setStandardErrorFile(QProcess::nullDevice());
-        panel_.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "160",
-                                "--height", "24", "--expand", "false", "--tint", "0x404040", "--transparent", "false"});
+        panel_.start("trayer",
+                     {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "160", "--height",
+                      "24", "--expand", "false", "--tint", "0x404040", "--transparent", "false"});
     }
     ~Panel() { Stop(panel_); }
 
-    bool WaitUntilUp() const { return Eventually([this] { return x_.PanelUp(); }); }
+    bool WaitUntilUp() const
+    {
+        return Eventually([this] { return x_.PanelUp(); });
+    }
 
 private:
     const XServer& x_;
@@ -415,8 +422,9 @@ TEST_F(ConsoleDesktopTest, ASecondConsoleOnTheSameDataFolderEndsWithStatus1)
     // It says why in a box; the box is answered as a person would, with Return.
     bool boxShown = false;
     const bool ended = Eventually([&] {
-        const ToolResult box = RunTool(x_->Display(), "xdotool",
-                                       {"search", "--onlyvisible", "--pid", QString::number(second.Process().processId())});
+        const ToolResult box =
+            RunTool(x_->Display(), "xdotool",
+                    {"search", "--onlyvisible", "--pid", QString::number(second.Process().processId())});
         if (box.exitCode == 0 && !box.output.trimmed().isEmpty()) {
             boxShown = true;
             const QString id = QString::fromLatin1(box.output.trimmed().split('\n').constFirst());
@@ -449,8 +457,9 @@ TEST_F(ConsoleDesktopTest, UnderLoadTheShownWindowKeepsDrawingAndItsMemoryStaysB
 
     QProcess load;
     load.setStandardOutputFile(QProcess::nullDevice());
-    load.start("wrk", {"-t2", "-c16", QStringLiteral("-d%1s").arg(LoadSeconds), "--timeout", "10s",
-                       QStringLiteral("http://127.0.0.1:%1/").arg(port)});
+    load.start("wrk",
+               {"-t2", "-c16", QStringLiteral("-d%1s").arg(LoadSeconds), "--timeout", "10s",
+                QStringLiteral("http://127.0.0.1:%1/").arg(port)});
     ASSERT_TRUE(load.waitForStarted(GenerousMs));
 
     // Each drawing of the log view shows newer lines with a later time, so the window's
