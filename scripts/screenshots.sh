@@ -106,6 +106,8 @@ echo "saved $out/console.png"
 
 # A window by its exact title, once it shows.
 window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
+# Succeeds once no window of that title shows; asked afresh on every try.
+window_gone() { [ -z "$(window_named "$1")" ]; }
 # Clicks the console's button at this height on its right edge (About, Update, Import).
 click_console_button() {
   eval "$(xdotool getwindowgeometry --shell "$(window_id)")"
@@ -126,7 +128,7 @@ sleep 0.5
 import -window "$(window_named About)" "$out/about.png"
 echo "saved $out/about.png"
 press "$(window_named About)" Escape
-wait_for test -z "$(window_named About)"
+wait_for window_gone About
 
 # The update: the change notes are read, the installer goes into the work folder, and the
 # offer to run it is declined, which leaves the dialog showing the finished run.
@@ -140,7 +142,7 @@ xdotool type --window "$save" "$work/CorvaleInstall.exe"
 press "$save" Return
 wait_for window_named Confirm
 press "$(window_named Confirm)" Escape
-wait_for test -z "$(window_named Confirm)"
+wait_for window_gone Confirm
 sleep 0.5
 [ -s "$work/CorvaleInstall.exe" ] || { echo "the installer was not downloaded" >&2; exit 1; }
 import -window "$(window_named 'Internet Update')" "$out/update.png"
