@@ -6,21 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "ScopedEnvironment.h"
+
 namespace {
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value) : name_(name), previous_(qgetenv(name))
-    {
-        qputenv(name_, value);
-    }
-    ~ScopedEnvironment() { qputenv(name_, previous_); }
-
-private:
-    const char* name_;
-    QByteArray previous_;
-};
 
 TEST(AppFolders, TheDataFolderIsTheTitleInsideTheUserDataFolder)
 {

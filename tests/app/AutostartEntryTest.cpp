@@ -9,23 +9,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "ScopedEnvironment.h"
 #include "TestFiles.h"
 
 namespace {
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value) : name_(name), previous_(qgetenv(name))
-    {
-        qputenv(name_, value);
-    }
-    ~ScopedEnvironment() { qputenv(name_, previous_); }
-
-private:
-    const char* name_;
-    QByteArray previous_;
-};
 
 // A temporary configuration home with a program file to start.
 class AutostartEntryTest : public ::testing::Test {

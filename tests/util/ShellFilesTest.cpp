@@ -14,34 +14,10 @@
 #include "util/BuildVersion.h"
 #include "util/FileMove.h"
 
+#include "ScopedEnvironment.h"
 #include "TestFiles.h"
 
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : fName(name),
-          fHad(qEnvironmentVariableIsSet(name)),
-          fOld(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (fHad) {
-            qputenv(fName, fOld);
-        } else {
-            qunsetenv(fName);
-        }
-    }
-
-private:
-    const char* fName;
-    bool fHad;
-    QByteArray fOld;
-};
 
 // A temporary home with its own data folder, so the Trash is the test's own.
 class ShellFilesTest : public ::testing::Test {
@@ -50,8 +26,8 @@ protected:
     QString fHome = fRoot.path() + "/home";
     QString fDataHome = fRoot.path() + "/data";
     QString fWork = fRoot.path() + "/work";
-    ScopedEnv fHomeEnv{"HOME", fHome.toLocal8Bit()};
-    ScopedEnv fDataEnv{"XDG_DATA_HOME", fDataHome.toLocal8Bit()};
+    ScopedEnvironment fHomeEnv{"HOME", fHome.toLocal8Bit()};
+    ScopedEnvironment fDataEnv{"XDG_DATA_HOME", fDataHome.toLocal8Bit()};
 
     void SetUp() override
     {
@@ -91,7 +67,7 @@ TEST(GetFileVersion, OtherOrMissingFilesLeaveTheValuesUntouched)
 
 TEST(GetTempFolder, IsTheTemporaryPathWithOneTrailingSlash)
 {
-    ScopedEnv tmp("TMPDIR", "/var/tmp/");
+    ScopedEnvironment tmp("TMPDIR", "/var/tmp/");
     EXPECT_EQ(GetTempFolder(), QStringLiteral("/var/tmp/"));
 }
 
@@ -99,15 +75,15 @@ TEST_F(ShellFilesTest, SpecialFoldersFollowTheEnvironment)
 {
     EXPECT_EQ(GetSpecialFolder(kSpecialFolderUserData), fDataHome);
     {
-        ScopedEnv slash("XDG_DATA_HOME", (fDataHome + "/").toLocal8Bit());
+        ScopedEnvironment slash("XDG_DATA_HOME", (fDataHome + "/").toLocal8Bit());
         EXPECT_EQ(GetSpecialFolder(kSpecialFolderUserData), fDataHome);
     }
     {
-        ScopedEnv relative("XDG_DATA_HOME", "relative/share");
+        ScopedEnvironment relative("XDG_DATA_HOME", "relative/share");
         EXPECT_EQ(GetSpecialFolder(kSpecialFolderUserData), fHome + "/.local/share");
     }
     {
-        ScopedEnv empty("XDG_DATA_HOME", "");
+        ScopedEnvironment empty("XDG_DATA_HOME", "");
         EXPECT_EQ(GetSpecialFolder(kSpecialFolderUserData), fHome + "/.local/share");
     }
     EXPECT_EQ(GetSpecialFolder(kSpecialFolderDocuments), fHome);  // no Documents folder yet
