@@ -27,7 +27,6 @@ void answerHandlerError(TIdHTTPResponseInfo& response, const QString& message)
     response.CharSet = QStringLiteral("ISO-8859-1");
     response.ContentText = message;
     response.ContentBytes = QByteArray();
-    response.SharedBody.reset();
 }
 
 }  // namespace
@@ -86,9 +85,6 @@ void ServeRequest(HttpRawRequest&& raw, const TIdSocketHandle& binding, const TI
         bytes.body = std::move(response.FileBody());
         bytes.file = std::move(response.FileStream());
         bytes.fileRemaining = bytes.file ? bodyLength : 0;
-    } else if (response.SharedBody) {
-        bytes.shared = std::move(response.SharedBody);
-        bodyLength = bytes.shared->Size();
     } else if (!response.ContentBytes.isNull()) {
         bytes.body = std::move(response.ContentBytes);
         bodyLength = bytes.body.size();
@@ -101,6 +97,5 @@ void ServeRequest(HttpRawRequest&& raw, const TIdSocketHandle& binding, const TI
         bytes.body.clear();
         bytes.file.reset();
         bytes.fileRemaining = 0;
-        bytes.shared.reset();
     }
 }

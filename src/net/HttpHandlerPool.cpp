@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/epoll.h>
-#include <sys/sendfile.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -274,9 +273,6 @@ void HttpHandlerPool::writeAnswer(HttpConnection& connection)
 {
     HttpResponseBytes& response = connection.response;
     WriteResult result = writeHeadAndBody(connection);
-    if (result == WriteResult::Done && response.shared) {
-        result = writeShared(connection);
-    }
     while (result == WriteResult::Done && response.file) {
         result = writeBytes(connection, connection.filePiece, connection.filePieceSent);
         if (result != WriteResult::Done) {
@@ -329,29 +325,6 @@ HttpHandlerPool::WriteResult HttpHandlerPool::writeHeadAndBody(HttpConnection& c
     }
     const WriteResult headResult = writeBytes(connection, head, connection.headSent);
     return headResult == WriteResult::Done ? writeBytes(connection, body, connection.bodySent) : headResult;
-}
-
-// A kept body goes from its file to the socket in the kernel, without a copy in between.
-HttpHandlerPool::WriteResult HttpHandlerPool::writeShared(HttpConnection& connection)
-{
-    const HttpSharedBody& body = *connection.response.shared;
-    while (connection.bodySent < body.Size()) {
-        off_t offset = connection.bodySent;
-        const ssize_t sent =
-            ::sendfile(connection.descriptor, body.Descriptor(), &offset, size_t(body.Size() - connection.bodySent));
-        if (sent < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return wouldBlock() ? WriteResult::Blocked : WriteResult::Failed;
-        }
-        if (sent == 0) {
-            return WriteResult::Failed;  // shorter than promised; cannot happen to a sealed file
-        }
-        connection.bodySent += sent;
-        touch(connection);
-    }
-    return WriteResult::Done;
 }
 
 HttpHandlerPool::WriteResult HttpHandlerPool::writeBytes(HttpConnection& connection, const QByteArray& bytes,

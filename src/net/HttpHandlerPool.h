@@ -48,7 +48,6 @@ private:
     void writeAnswer(HttpConnection& connection);
     WriteResult writeHeadAndBody(HttpConnection& connection);
     WriteResult writeBytes(HttpConnection& connection, const QByteArray& bytes, qsizetype& sent);
-    WriteResult writeShared(HttpConnection& connection);
     void afterWriting(HttpConnection& connection);
     void drain(HttpConnection& connection);
     // Bytes received into `chunk`; 0 when there are none for now (the connection then waits

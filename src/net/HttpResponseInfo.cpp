@@ -53,7 +53,6 @@ qint64 TIdHTTPResponseInfo::SmartServeFile(TIdContext& AContext, const TIdHTTPRe
     Q_UNUSED(AContext);
     ContentText.clear();
     ContentBytes = QByteArray();
-    SharedBody.reset();
     const QFileInfo info(FileName);
     if (!info.isFile()) {
         ResponseNo = 404;

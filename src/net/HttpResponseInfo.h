@@ -8,7 +8,6 @@
 #include <memory>
 
 class HttpBufferPool;
-class HttpSharedBody;
 class QFile;
 class TIdContext;
 class TIdHTTPRequestInfo;
@@ -32,11 +31,10 @@ public:
     QString ResponseText = QStringLiteral("OK");
     QString ContentType = QStringLiteral("text/html");
     QString CharSet = QStringLiteral("ISO-8859-1");
-    QString ContentText;      // the body; sent as ISO-8859-1, other characters as &#N;
-    QByteArray ContentBytes;  // the body as bytes already; when not null, sent instead of ContentText
-    std::shared_ptr<const HttpSharedBody> SharedBody;  // when set, the body, sent instead of both
-    QStringList CustomHeaders;                         // extra header lines "Name: value", sent as they are
-    QList<TIdHTTPCookie> Cookies;                      // each sent as one "Set-Cookie" line
+    QString ContentText;           // the body; sent as ISO-8859-1, other characters as &#N;
+    QByteArray ContentBytes;       // the body as bytes already; when not null, sent instead of ContentText
+    QStringList CustomHeaders;     // extra header lines "Name: value", sent as they are
+    QList<TIdHTTPCookie> Cookies;  // each sent as one "Set-Cookie" line
 
     // Makes the named file the whole response: 404 when it does not exist, 304 when the
     // request's "If-Modified-Since" lies within 2 seconds of its last-write time, otherwise

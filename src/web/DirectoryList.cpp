@@ -188,21 +188,22 @@ void AppendDirectoryList(QByteArray& body, TZAF_workbook& workbook, DirectoryLis
     appendListBody(body, cache, readListInputs(workbook, cache, searchFor, sortBy, logEvent));
 }
 
-DirectoryListCache::Page DirectoryListPage(const QByteArray& header, TZAF_workbook& workbook, DirectoryListCache& cache,
-                                           const QString& searchFor, const QString& sortBy,
-                                           const std::function<void(const QString& event)>& logEvent,
-                                           const std::function<QByteArray(qsizetype bytes)>& takeBuffer)
+QByteArray DirectoryListPage(const QByteArray& header, TZAF_workbook& workbook, DirectoryListCache& cache,
+                             const QString& searchFor, const QString& sortBy,
+                             const std::function<void(const QString& event)>& logEvent,
+                             const std::function<QByteArray(qsizetype bytes)>& takeBuffer)
 {
     const ListInputs inputs = readListInputs(workbook, cache, searchFor, sortBy, logEvent);
     const DirectoryListCache::PageKey key{
         header, inputs.rows, inputs.photos, inputs.modifyDisabled, inputs.searchWords, inputs.withWildcards};
-    DirectoryListCache::Page kept = cache.KeptPage(key);
-    if (!kept.bytes.isNull()) {
-        return kept;
+    QByteArray page = cache.KeptPage(key);
+    if (!page.isNull()) {
+        return page;
     }
-    QByteArray page = takeBuffer(header.size() + cache.PageBytesHint() + kBytesAroundRows);
+    page = takeBuffer(header.size() + cache.PageBytesHint() + kBytesAroundRows);
     page += header;
     appendListBody(page, cache, inputs);
     AppendPageFooter(page);
-    return cache.KeepPage(key, page);
+    cache.KeepPage(key, page);
+    return page;
 }

@@ -6,8 +6,7 @@
 
 #include <functional>
 
-#include "web/DirectoryListCache.h"
-
+class DirectoryListCache;
 class TZAF_workbook;
 
 // The list page's body: the rows that match the search words, sorted by the chosen column.
@@ -44,7 +43,7 @@ void AppendDirectoryList(QByteArray& page, TZAF_workbook& workbook, DirectoryLis
 // The whole list page: header (as given), body and footer. When the header and everything the
 // body shows are what the last page had, these are the same bytes, shared and not copied;
 // otherwise a page is made in a buffer from takeBuffer and kept for the next request.
-DirectoryListCache::Page DirectoryListPage(const QByteArray& header, TZAF_workbook& workbook, DirectoryListCache& cache,
-                                           const QString& searchFor, const QString& sortBy,
-                                           const std::function<void(const QString& event)>& logEvent,
-                                           const std::function<QByteArray(qsizetype bytes)>& takeBuffer);
+QByteArray DirectoryListPage(const QByteArray& header, TZAF_workbook& workbook, DirectoryListCache& cache,
+                             const QString& searchFor, const QString& sortBy,
+                             const std::function<void(const QString& event)>& logEvent,
+                             const std::function<QByteArray(qsizetype bytes)>& takeBuffer);

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QMutexLocker>
 
-#include "net/HttpSharedBody.h"
 #include "util/TextUtils.h"
 #include "web/EntryColumns.h"
 #include "web/HtmlEscape.h"
@@ -190,17 +189,15 @@ std::shared_ptr<const DirectoryListCache::PhotoMarks> DirectoryListCache::Photos
     return marks;
 }
 
-DirectoryListCache::Page DirectoryListCache::KeptPage(const PageKey& key)
+QByteArray DirectoryListCache::KeptPage(const PageKey& key)
 {
     QMutexLocker cacheLock(&mutex_);
-    return pageKey_ == key ? page_ : Page();
+    return pageKey_ == key ? page_ : QByteArray();
 }
 
-DirectoryListCache::Page DirectoryListCache::KeepPage(const PageKey& key, const QByteArray& bytes)
+void DirectoryListCache::KeepPage(const PageKey& key, const QByteArray& page)
 {
-    const Page page{bytes, HttpSharedBody::Make(bytes)};
     QMutexLocker cacheLock(&mutex_);
     pageKey_ = key;
     page_ = page;
-    return page;
 }

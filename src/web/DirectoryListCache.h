@@ -11,7 +11,6 @@
 
 #include "web/PhotoFolderWatch.h"
 
-class HttpSharedBody;
 class PhotoFolder;
 class TWBRowTexts;
 class TZAF_workbook;
@@ -84,17 +83,9 @@ public:
     // Which of the rows have a photo in the folder as it is now.
     std::shared_ptr<const PhotoMarks> PhotosOf(const std::shared_ptr<const Rows>& rows);
 
-    // A whole page: its bytes and, where the system has one, the in-memory file answers send
-    // it from.
-    struct Page {
-        QByteArray bytes;
-        std::shared_ptr<const HttpSharedBody> shared;
-    };
-
-    // The last page kept, when it was made of the same; a page with null bytes otherwise.
-    Page KeptPage(const PageKey& key);
-    // Keeps the page for the next requests and returns it as kept.
-    Page KeepPage(const PageKey& key, const QByteArray& bytes);
+    // The last page kept, when it was made of the same; a null array otherwise.
+    QByteArray KeptPage(const PageKey& key);
+    void KeepPage(const PageKey& key, const QByteArray& page);
 
     // The size of the last list body, for a buffer that will not need to grow.
     qsizetype PageBytesHint() const { return lastPageBytes_.load(std::memory_order_relaxed); }
@@ -112,7 +103,7 @@ private:
     std::shared_ptr<const Rows> rows_;
     std::shared_ptr<const PhotoMarks> marks_;
     PageKey pageKey_;
-    Page page_;
+    QByteArray page_;
     std::function<void()> afterCopy_;
     std::atomic<qsizetype> lastPageBytes_{0};
 };

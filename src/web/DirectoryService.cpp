@@ -90,7 +90,6 @@ void TDirectoryService::IdHTTPServer1CommandGet(TIdContext* AContext, TIdHTTPReq
     } catch (const std::exception& error) {
         setStatus(*AResponseInfo, kServerErrorStatus);
         AResponseInfo->ContentBytes = QByteArray();
-        AResponseInfo->SharedBody.reset();
         AResponseInfo->ContentText = HtmlEscaped(QString::fromLocal8Bit(error.what()));
     }
 }
@@ -182,12 +181,7 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
     }
     QByteArray header;
     AppendPageHeader(header, searchFor, GetLogoPicture(), pageDateText());
-    const DirectoryListCache::Page page =
+    response.ContentBytes =
         DirectoryListPage(header, workbook_, *listCache_, searchFor, request.Param(u"sortby"), logEvent,
                           [&response](qsizetype bytes) { return response.ContentBuffer(bytes); });
-    if (page.shared) {
-        response.SharedBody = page.shared;
-    } else {
-        response.ContentBytes = page.bytes;
-    }
 }

@@ -27,7 +27,6 @@
 #include "RequestCases.h"
 #include "net/HttpClock.h"
 #include "net/HttpDate.h"
-#include "net/HttpSharedBody.h"
 
 namespace {
 
@@ -375,31 +374,6 @@ TEST_F(HttpServerTest, BodyBytesGoOutAsTheyAreInABufferOfTheServer)
         EXPECT_EQ(small.header("Content-Length"), "12");
         EXPECT_EQ(small.body, "K\xE4py &#8364;");
     }
-}
-
-TEST_F(HttpServerTest, SharedBodyGoesOutWholeToEveryAnswerThatHoldsIt)
-{
-    // Larger than a socket takes at once, so sending resumes where it stopped.
-    QByteArray bytes(16 * 1024 * 1024, 'x');
-    for (qsizetype i = 0; i < bytes.size(); i += 4096) {
-        bytes[i] = char('a' + (i / 4096) % 26);
-    }
-    std::shared_ptr<const HttpSharedBody> shared = HttpSharedBody::Make(bytes);
-    ASSERT_TRUE(shared);
-    action = [shared](TIdContext&, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& response) {
-        response.ContentText = "ignored";
-        response.ContentBytes = "ignored too";
-        response.SharedBody = shared;
-    };
-    start();
-    for (int round = 0; round < 2; ++round) {
-        const HttpTestResponse answer = get("/");
-        EXPECT_EQ(answer.header("Content-Length").toLongLong(), bytes.size());
-        EXPECT_TRUE(answer.body == bytes);
-    }
-    const HttpTestResponse head = RawExchange(port, "HEAD / HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_EQ(head.header("Content-Length").toLongLong(), bytes.size());
-    EXPECT_EQ(head.body, "");
 }
 
 TEST_F(HttpServerTest, EmptyPageHeadAndOtherMethods)
