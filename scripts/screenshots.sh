@@ -31,7 +31,7 @@ wait_for() {
 }
 
 # An X server on a display it picks itself; it writes the number once it takes connections.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
