@@ -230,15 +230,6 @@ protected:
         watcher.start();
     }
 
-    QStringList Commands() const
-    {
-        QStringList commands;
-        for (const ReceivedRequest& request : server.Requests()) {
-            commands << request.command + " " + request.argument;
-        }
-        return commands;
-    }
-
     QString InstalledPath() const { return chosenFolder + "/CorvaleInstall.exe"; }
     QString CheckingLine() const { return QStringLiteral("Checking updates on 127.0.0.1:%1..").arg(server.Port()); }
 
@@ -504,7 +495,7 @@ TEST_F(UpdateDialogTest, EachActivationRunsOnceAndCloseWaitsForTheRun)
     };
     OpenAndWaitForRun();
     QTest::qWait(50);
-    EXPECT_EQ(Commands().size(), 3);
+    EXPECT_EQ(server.CommandLines().size(), 3);
     EXPECT_EQ(prompts.questions.size(), 1);
     EXPECT_FALSE(Dialog().isVisible()) << "Close takes effect once the run has returned";
 
@@ -514,7 +505,7 @@ TEST_F(UpdateDialogTest, EachActivationRunsOnceAndCloseWaitsForTheRun)
     OpenAndWaitForRun();
     EXPECT_EQ(LogRows(),
               QStringList({CheckingLine(), "Build info request sent", "No update available at the moment (b57)"}));
-    EXPECT_EQ(Commands().size(), 4);
+    EXPECT_EQ(server.CommandLines().size(), 4);
 
     // Activated again after another window had the focus: one more run.
     QWidget other;
@@ -525,7 +516,7 @@ TEST_F(UpdateDialogTest, EachActivationRunsOnceAndCloseWaitsForTheRun)
     Dialog().activateWindow();
     WaitForRun();
     EXPECT_EQ(LogRows().size(), 3);
-    EXPECT_EQ(Commands().size(), 5);
+    EXPECT_EQ(server.CommandLines().size(), 5);
 }
 
 TEST_F(UpdateDialogTest, UpdateAvailableOnlyChecks)
@@ -534,7 +525,7 @@ TEST_F(UpdateDialogTest, UpdateAvailableOnlyChecks)
     EXPECT_TRUE(Dialog().UpdateAvailable());
     server.SetReply("GETBUILD", Installer, ScriptedReply::NumberLine("57"));
     EXPECT_FALSE(Dialog().UpdateAvailable());
-    EXPECT_EQ(Commands(), QStringList(2, "GETBUILD " + Installer));
+    EXPECT_EQ(server.CommandLines(), QStringList(2, "GETBUILD " + Installer));
     EXPECT_TRUE(prompts.proposals.isEmpty());
 }
 

@@ -162,6 +162,15 @@ QList<ReceivedRequest> ScriptedUpdateServer::Requests() const
     return requests_;
 }
 
+QStringList ScriptedUpdateServer::CommandLines() const
+{
+    QStringList lines;
+    for (const ReceivedRequest& request : Requests()) {
+        lines << request.command + " " + request.argument;
+    }
+    return lines;
+}
+
 ScriptedReply ScriptedUpdateServer::ReplyFor(const ReceivedRequest& request) const
 {
     if (request.header != expectedHeader_) {

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "util/TickClock.h"
 
@@ -51,6 +52,8 @@ public:
     TickClock& Clock() { return clock_; }
     void SetReply(const QString& command, const QString& argument, const ScriptedReply& reply);
     QList<ReceivedRequest> Requests() const;
+    // Each request so far as its command, a blank and its argument.
+    QStringList CommandLines() const;
 
 private:
     class SilenceClock final : public TickClock {

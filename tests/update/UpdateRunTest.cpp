@@ -133,15 +133,6 @@ protected:
 
     QString CheckingLine() const { return QStringLiteral("Checking updates on 127.0.0.1:%1..").arg(server.Port()); }
 
-    QStringList Commands() const
-    {
-        QStringList commands;
-        for (const ReceivedRequest& request : server.Requests()) {
-            commands << request.command + " " + request.argument;
-        }
-        return commands;
-    }
-
     QString InstalledPath() const { return chosenFolder + "/CorvaleInstall.exe"; }
 
     static std::string ErrorOf(const std::function<void()>& operation)
@@ -212,7 +203,7 @@ TEST_F(UpdateRunTest, CheckJudgesTheBuildReply)
         EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(prefix).hasMatch()) << prefix.toStdString();
     }
     // A check never downloads.
-    EXPECT_EQ(Commands().filter("GETFILE"), QStringList());
+    EXPECT_EQ(server.CommandLines().filter("GETFILE"), QStringList());
     EXPECT_EQ(window.proposals, QStringList());
 }
 
@@ -364,7 +355,7 @@ TEST_F(UpdateRunTest, NotesAreShownThenMovedToTheTrash)
                 {"Viewing change notes", "Downloading update",
                  SizeToText(InstallerBytes.size()) + " of " + SizeToText(InstallerBytes.size()), "Update Downloaded"}))
         << window.captions.join(" | ").toStdString();
-    EXPECT_EQ(Commands(), QStringList({"GETBUILD " + Installer, "GETFILE " + Notes, "GETFILE " + Installer}));
+    EXPECT_EQ(server.CommandLines(), QStringList({"GETBUILD " + Installer, "GETFILE " + Notes, "GETFILE " + Installer}));
 }
 
 TEST_F(UpdateRunTest, NoNewerBuildDownloadsNothing)
@@ -375,7 +366,7 @@ TEST_F(UpdateRunTest, NoNewerBuildDownloadsNothing)
               QStringList({CheckingLine(), "Build info request sent", "No update available at the moment (b57)"}));
     EXPECT_EQ(window.captions.last(), "No Updates Available");
     EXPECT_EQ(window.positions.last(), 100);
-    EXPECT_EQ(Commands(), QStringList{"GETBUILD " + Installer});
+    EXPECT_EQ(server.CommandLines(), QStringList{"GETBUILD " + Installer});
     EXPECT_EQ(window.proposals, QStringList());
 }
 
@@ -468,7 +459,7 @@ TEST_F(UpdateRunTest, ActivationsDuringARunStartNothingAndEachLaterOneRunsAfresh
     Run().FormActivate();
     EXPECT_GT(activationsDuringRun, 3);
     EXPECT_EQ(window.clears, 1);
-    EXPECT_EQ(Commands().size(), 3);
+    EXPECT_EQ(server.CommandLines().size(), 3);
     EXPECT_EQ(window.questions.size(), 1);
 
     window.onEvents = nullptr;
@@ -476,7 +467,7 @@ TEST_F(UpdateRunTest, ActivationsDuringARunStartNothingAndEachLaterOneRunsAfresh
     EXPECT_EQ(window.clears, 2);
     EXPECT_EQ(window.rows.first(), CheckingLine());
     EXPECT_EQ(window.rows.count(CheckingLine()), 1);
-    EXPECT_EQ(Commands().size(), 6);
+    EXPECT_EQ(server.CommandLines().size(), 6);
 }
 
 }  // namespace
