@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "util/TextUtils.h"
 #include "util/WholeFile.h"
 
 namespace {
@@ -38,10 +39,7 @@ QString AutostartFolder()
     if (base.isEmpty() || QDir::isRelativePath(base)) {
         base = QDir::homePath() + QStringLiteral("/.config");
     }
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) {
-        base.chop(1);
-    }
-    return base + QStringLiteral("/autostart");
+    return WithoutTrailingSlash(base) + QStringLiteral("/autostart");
 }
 
 QString DesktopEntryExecValue(const QString& program)

@@ -1,7 +1,6 @@
 // The headless server: the same start-up and shut-down as the console, without any window.
 // Every log line goes to standard output as the console's log view shows it. It also imports
 // or exports the directory for scripts, and exits.
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <unistd.h>
@@ -10,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QStringList>
 
 #include "app/AppFolders.h"
@@ -22,6 +20,7 @@
 #include "app/LogLineWriter.h"
 #include "app/LogViewLine.h"
 #include "app/ServerHost.h"
+#include "app/StopSignals.h"
 #include "util/LogFile.h"
 #include "workbook/Workbook.h"
 
@@ -115,27 +114,6 @@ int exportDirectory(const QString& csvPath, const QString& baseFolder, const QSt
     return ExitOk;
 }
 
-// SIGTERM and SIGINT are turned into a byte on a pipe, read back on the main thread.
-int signalPipe[2] = {-1, -1};
-
-void onStopSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-bool installStopSignals()
-{
-    if (::pipe(signalPipe) != 0) {
-        return false;
-    }
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -148,7 +126,8 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = AnswerWithoutRunning(commandLine, ProgramName, usageText())) {
         return *status;
     }
-    if (!installStopSignals()) {
+    StopSignals stopSignals;
+    if (!stopSignals.Install()) {
         PrintTo(stderr, QStringLiteral("%1: cannot watch for stop signals\n").arg(ProgramName));
         return ExitFailure;
     }
@@ -192,8 +171,7 @@ int main(int argc, char** argv)
     // happens on the writer's thread, off the request's path.
     host.Log().OnLog = [&logWriter](TZAF_LogFile&, QString& Txt) { logWriter.Post(Txt); };
 
-    QSocketNotifier stopNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    QObject::connect(&stopSignals, &StopSignals::Received, &app, &QCoreApplication::quit);
 
     try {
         host.FormCreate();

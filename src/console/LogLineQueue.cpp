@@ -11,7 +11,6 @@ void LogLineQueue::Push(const QString& line)
     QMutexLocker locker(&lock_);
     if (static_cast<qsizetype>(lines_.size()) >= capacity_) {
         lines_.pop_front();
-        ++dropped_;
     }
     lines_.push_back(line);
 }
@@ -30,10 +29,4 @@ qsizetype LogLineQueue::Pending() const
 {
     QMutexLocker locker(&lock_);
     return static_cast<qsizetype>(lines_.size());
-}
-
-quint64 LogLineQueue::Dropped() const
-{
-    QMutexLocker locker(&lock_);
-    return dropped_;
 }

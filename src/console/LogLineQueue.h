@@ -19,13 +19,9 @@ public:
     QStringList TakeAll();
 
     qsizetype Pending() const;
-    // Lines dropped unseen because newer ones took their place; they still reached standard
-    // output.
-    quint64 Dropped() const;
 
 private:
     const qsizetype capacity_;
     mutable QMutex lock_;
     std::deque<QString> lines_;
-    quint64 dropped_ = 0;
 };

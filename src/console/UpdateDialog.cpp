@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 #include "console/ConsolePrompts.h"
@@ -97,11 +98,7 @@ void TF_Update::SetQuitRequest(std::function<void()> quit)
 template <typename Ask>
 auto TF_Update::WithBox(Ask ask)
 {
-    struct BoxOpen {
-        bool& flag;
-        explicit BoxOpen(bool& f) : flag(f) { flag = true; }
-        ~BoxOpen() { flag = false; }
-    } open(fboxopen);
+    const QScopedValueRollback<bool> open(fboxopen, true);
     return ask();
 }
 

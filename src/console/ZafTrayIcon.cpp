@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
@@ -23,17 +24,6 @@ QString ToolTipText(const QString& hint)
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
 }
-
-// Sets a flag for the lifetime of the object.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = previous_; }
-
-private:
-    bool& flag_;
-    bool previous_;
-};
 
 }  // namespace
 
@@ -109,7 +99,7 @@ void TZAF_trayicon::Minimize()
 {
     emit OnMinimize();
     if (owner_ && !(owner_->windowState() & Qt::WindowMinimized)) {
-        const FlagScope changing(changingOwner_);
+        const QScopedValueRollback<bool> changing(changingOwner_, true);
         owner_->setWindowState(owner_->windowState() | Qt::WindowMinimized);
     }
     if (!doNotHide_) {
@@ -171,7 +161,7 @@ void TZAF_trayicon::Loaded()
     }
     if (doNotHide_) {
         if (owner_) {
-            const FlagScope changing(changingOwner_);
+            const QScopedValueRollback<bool> changing(changingOwner_, true);
             owner_->showMinimized();
         }
         Changed();
@@ -245,7 +235,7 @@ void TZAF_trayicon::PutOwnerAway()
     if (!owner_) {
         return;
     }
-    const FlagScope changing(changingOwner_);
+    const QScopedValueRollback<bool> changing(changingOwner_, true);
     if (trayAvailable_) {
         owner_->hide();
     } else if (!owner_->isVisible()) {
@@ -260,7 +250,7 @@ void TZAF_trayicon::BringOwnerBack()
     if (!owner_) {
         return;
     }
-    const FlagScope changing(changingOwner_);
+    const QScopedValueRollback<bool> changing(changingOwner_, true);
     owner_->setWindowState(owner_->windowState() & ~Qt::WindowMinimized);
     owner_->show();
     owner_->raise();

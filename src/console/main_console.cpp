@@ -14,7 +14,7 @@
 #include "console/ConsoleIcons.h"
 #include "console/ConsolePrompts.h"
 #include "console/MainWindow.h"
-#include "console/StopSignals.h"
+#include "app/StopSignals.h"
 #include "console/UpdateDialog.h"
 #include "console/ZafTrayIcon.h"
 

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+#include "controls/PropertyAssign.h"
+
 namespace {
 
 constexpr int kInitialWidth = 80;
@@ -599,19 +601,9 @@ void TZAF_grbutton::SetSettings(const QString& value)
 namespace {
 
 template <typename T>
-bool assign(T& field, const T& value)
-{
-    if (field == value) {
-        return false;
-    }
-    field = value;
-    return true;
-}
-
-template <typename T>
 void assignAndRepaint(QWidget& widget, T& field, const T& value)
 {
-    if (assign(field, value)) {
+    if (AssignProperty(field, value)) {
         widget.update();
     }
 }
@@ -745,21 +737,21 @@ void TZAF_grbutton::SetLedChangeOnClick(bool value)
 
 void TZAF_grbutton::SetBorderWidth(int value)
 {
-    if (assign(fborderwidth, std::max(value, 0))) {
+    if (AssignProperty(fborderwidth, std::max(value, 0))) {
         update();
     }
 }
 
 void TZAF_grbutton::SetLedHeight(int value)
 {
-    if (assign(fledheight, std::max(value, 0))) {
+    if (AssignProperty(fledheight, std::max(value, 0))) {
         update();
     }
 }
 
 void TZAF_grbutton::SetElliptic(bool value)
 {
-    if (assign(felliptic, value)) {
+    if (AssignProperty(felliptic, value)) {
         RebuildShape();
         update();
     }
@@ -767,7 +759,7 @@ void TZAF_grbutton::SetElliptic(bool value)
 
 void TZAF_grbutton::SetCornerRadius(int value)
 {
-    if (assign(fcornerradius, std::max(value, 0))) {
+    if (AssignProperty(fcornerradius, std::max(value, 0))) {
         RebuildShape();
         update();
     }

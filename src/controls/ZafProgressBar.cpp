@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "controls/DrawGradient.h"
+#include "controls/PropertyAssign.h"
 
 namespace {
 
@@ -15,16 +16,6 @@ constexpr int kInitialWidth = 150;
 constexpr int kInitialHeight = 22;
 // Space between the frame and left- or right-aligned text.
 constexpr int kTextMargin = 2;
-
-template <typename T>
-bool assign(T& field, const T& value)
-{
-    if (field == value) {
-        return false;
-    }
-    field = value;
-    return true;
-}
 
 }  // namespace
 
@@ -162,7 +153,7 @@ void TZAF_progressbar::SetPosition(double value)
 
 void TZAF_progressbar::SetMax(double value)
 {
-    if (std::isnan(value) || !assign(fmax, value)) {
+    if (std::isnan(value) || !AssignProperty(fmax, value)) {
         return;
     }
     if (fmin > fmax) {
@@ -176,7 +167,7 @@ void TZAF_progressbar::SetMax(double value)
 
 void TZAF_progressbar::SetMin(double value)
 {
-    if (std::isnan(value) || !assign(fmin, value)) {
+    if (std::isnan(value) || !AssignProperty(fmin, value)) {
         return;
     }
     if (fmax < fmin) {
@@ -190,7 +181,7 @@ void TZAF_progressbar::SetMin(double value)
 
 void TZAF_progressbar::SetSteps(int value)
 {
-    if (assign(fsteps, std::max(value, 0))) {
+    if (AssignProperty(fsteps, std::max(value, 0))) {
         update();
     }
 }
@@ -209,63 +200,63 @@ void TZAF_progressbar::SetAlignment(TAlignment value)
 
 void TZAF_progressbar::SetColorStart(const QColor& value)
 {
-    if (assign(fstartcolor, value)) {
+    if (AssignProperty(fstartcolor, value)) {
         update();
     }
 }
 
 void TZAF_progressbar::SetColorBack(const QColor& value)
 {
-    if (assign(fbackground, value)) {
+    if (AssignProperty(fbackground, value)) {
         update();
     }
 }
 
 void TZAF_progressbar::SetColorBorder(const QColor& value)
 {
-    if (assign(fbordercolor, value)) {
+    if (AssignProperty(fbordercolor, value)) {
         update();
     }
 }
 
 void TZAF_progressbar::SetBorderWidth(int value)
 {
-    if (assign(fborderwidth, std::max(value, 0))) {
+    if (AssignProperty(fborderwidth, std::max(value, 0))) {
         update();
     }
 }
 
 void TZAF_progressbar::SetValueAsText(bool value)
 {
-    if (assign(fvalueastext, value)) {
+    if (AssignProperty(fvalueastext, value)) {
         update();
     }
 }
 
 void TZAF_progressbar::SetAddToText(const QString& value)
 {
-    if (assign(faddtext, value)) {
+    if (AssignProperty(faddtext, value)) {
         update();
     }
 }
 
 void TZAF_progressbar::SetFontColor(const QColor& value)
 {
-    if (assign(ffontcolor, value)) {
+    if (AssignProperty(ffontcolor, value)) {
         update();
     }
 }
 
 void TZAF_progressbar::SetVertical(bool value)
 {
-    if (assign(fvertical, value)) {
+    if (AssignProperty(fvertical, value)) {
         repaint();
     }
 }
 
 void TZAF_progressbar::SetColorEnd(const QColor& value)
 {
-    if (assign(fendcolor, value)) {
+    if (AssignProperty(fendcolor, value)) {
         repaint();
     }
 }

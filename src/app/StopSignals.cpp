@@ -1,4 +1,4 @@
-#include "console/StopSignals.h"
+#include "app/StopSignals.h"
 
 #include <csignal>
 #include <fcntl.h>

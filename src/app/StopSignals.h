@@ -5,7 +5,7 @@
 class QSocketNotifier;
 
 // Turns SIGTERM and SIGINT into a Qt signal on the thread that created the watcher, so a
-// session logout or a service manager ends the console as closing its window does.
+// session logout or a service manager ends the program in order, as closing the console does.
 class StopSignals : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StopSignals)
