@@ -1,7 +1,6 @@
 #include "net/HttpAcceptor.h"
 
 #include <cerrno>
-#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,11 +22,6 @@ constexpr int IdleSweepMinIntervalMs = 10;
 // With port 0 the IPv6 listener takes the IPv4 listener's port; if that is taken on IPv6,
 // another port is tried.
 constexpr int FreePortAttempts = 8;
-
-QString systemError(const char* what, int error)
-{
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
-}
 
 int listenOn(int family, quint16 port, int backlog, int& error)
 {

@@ -1,7 +1,6 @@
 #include "net/HttpHandlerPool.h"
 
 #include <cerrno>
-#include <cstring>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -36,11 +35,6 @@ thread_local int poolThreadIndex = 0;
 bool wouldBlock()
 {
     return errno == EAGAIN || errno == EWOULDBLOCK;
-}
-
-QString systemError(const char* what, int error)
-{
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // Marks a pool thread as inside a handler call for the stand-in watch, also when the call

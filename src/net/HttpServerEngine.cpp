@@ -1,5 +1,7 @@
 #include "net/HttpServerEngine.h"
 
+#include <cstring>
+
 #include "net/HttpAcceptor.h"
 #include "net/HttpHandlerPool.h"
 
@@ -58,4 +60,9 @@ void HttpServerEngine::connectionClosed()
 {
     --openConnections;
     acceptor_->connectionClosed();
+}
+
+QString systemError(const char* what, int error)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
 }

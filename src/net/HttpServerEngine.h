@@ -13,6 +13,9 @@
 class HttpAcceptor;
 class HttpHandlerPool;
 
+// "what: the system's text for error", for the activation error and the log.
+QString systemError(const char* what, int error);
+
 // The running server behind TIdHTTPServer: the accepting thread, the bounded pool of handler
 // threads that serve the connections, and the session list. Lives from activation to
 // deactivation.

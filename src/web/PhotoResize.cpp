@@ -99,16 +99,6 @@ private:
     std::vector<Sample> samples_;
 };
 
-QByteArray readWholeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw PhotoError(
-            QStringLiteral("Cannot read %1: %2").arg(QFileInfo(path).fileName(), file.errorString()).toStdString());
-    }
-    return file.readAll();
-}
-
 [[noreturn]] void cannotWrite(const QString& path, const QString& error)
 {
     throw PhotoError(QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), error).toStdString());
@@ -195,7 +185,7 @@ void ResizePhoto(const QString& path, bool keepCopy)
     }
     const qint64 size = file.size();
     const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    const QByteArray read = mapped ? QByteArray() : readWholeFile(path);
+    const QByteArray read = mapped ? QByteArray() : file.readAll();
     const QByteArrayView original = mapped ? QByteArrayView(mapped, size) : QByteArrayView(read);
     const RgbBitmap fitted = DecodeFittedPhoto(original, kPhotoBoxWidth, kPhotoBoxHeight);
     if (keepCopy) {
