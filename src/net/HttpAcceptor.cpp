@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <netinet/in.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@ namespace {
 
 // Out of descriptors, accepting tries again after a connection closes or this long.
 constexpr int AcceptRetryMs = 100;
+constexpr unsigned ListenerEvents = EPOLLIN;
 // After an answer to a request that was not read to its end, unread bytes are drained this
 // long, so that closing does not reset the connection before the client has the answer.
 constexpr qint64 LingerMs = 2000;
@@ -25,7 +27,8 @@ constexpr int FreePortAttempts = 8;
 
 int listenOn(int family, quint16 port, int backlog, int& error)
 {
-    const int descriptor = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: every handler thread may try to accept, and all but one find nobody.
+    const int descriptor = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (descriptor < 0) {
         error = errno;
         return -1;
@@ -88,8 +91,8 @@ HttpAcceptor::HttpAcceptor(HttpServerEngine& engine) : engine_(engine)
 HttpAcceptor::~HttpAcceptor()
 {
     stop();
-    for (int listener : listeners_) {
-        ::close(listener);
+    for (const auto& listener : listeners_) {
+        ::close(listener->descriptor);
     }
 }
 
@@ -117,9 +120,15 @@ QString HttpAcceptor::listen(quint16 port, quint16& actualPort)
             ::close(ipv4);
             return systemError("IPv6", error);
         }
-        listeners_.push_back(ipv4);
+        listeners_.push_back(std::make_unique<HttpListener>(ipv4));
         if (ipv6 >= 0) {
-            listeners_.push_back(ipv6);
+            listeners_.push_back(std::make_unique<HttpListener>(ipv6));
+        }
+        // Clients that come before the handler threads start wait in the listen queue.
+        for (const auto& listener : listeners_) {
+            if (!engine_.handlerPool().arm(*listener, listener->descriptor, ListenerEvents)) {
+                return systemError("epoll_ctl", errno);
+            }
         }
         return QString();
     }
@@ -128,15 +137,12 @@ QString HttpAcceptor::listen(quint16 port, quint16& actualPort)
 
 void HttpAcceptor::start()
 {
-    for (int listener : listeners_) {
-        threads_.emplace_back([this, listener] { acceptOn(listener); });
-    }
-    threads_.emplace_back([this] { runChores(); });
+    chores_ = std::thread([this] { runChores(); });
 }
 
 void HttpAcceptor::stop()
 {
-    if (threads_.empty()) {
+    if (!chores_.joinable()) {
         return;
     }
     {
@@ -144,72 +150,84 @@ void HttpAcceptor::stop()
         stopping_ = true;
     }
     changed_.notify_all();
-    // Wakes the threads waiting in accept.
-    for (int listener : listeners_) {
-        ::shutdown(listener, SHUT_RDWR);
+    chores_.join();
+    // Clients still in the listen queue learn at once that nobody will take them. A thread
+    // that takes a listener's last event finds nobody and, stopping, leaves it unarmed.
+    for (const auto& listener : listeners_) {
+        ::shutdown(listener->descriptor, SHUT_RDWR);
     }
-    for (std::thread& thread : threads_) {
-        thread.join();
+}
+
+HttpConnection* HttpAcceptor::accept(HttpListener& listener)
+{
+    sockaddr_storage peer = {};
+    socklen_t length = sizeof peer;
+    const int descriptor =
+        ::accept4(listener.descriptor, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            parkAfterError(listener);
+        } else {
+            armIfRoom(listener);  // another thread took the client, or it left already
+        }
+        return nullptr;
     }
-    threads_.clear();
-    for (int listener : listeners_) {
-        ::close(listener);
+    if (stopping_) {
+        ::close(descriptor);
+        return nullptr;
     }
-    listeners_.clear();
+    ++engine_.openConnections;
+    // Armed before serving, so that another thread accepts the next client meanwhile.
+    armIfRoom(listener);
+    HttpConnection* connection = nullptr;
+    try {
+        connection = new HttpConnection(descriptor, peer, engine_.limits(), engine_.nowMs());
+    } catch (...) {
+        // Out of memory: this client is turned away, the server goes on.
+        ::close(descriptor);
+        engine_.connectionClosed();
+        return nullptr;
+    }
+    engine_.connections().add(connection);
+    return connection;
 }
 
 void HttpAcceptor::connectionClosed()
 {
-    if (waiting_.load() > 0) {
+    armParkedListeners();
+}
+
+void HttpAcceptor::armParkedListeners()
+{
+    for (const auto& listener : listeners_) {
+        if (listener->parked.load()) {
+            armIfRoom(*listener);
+        }
+    }
+}
+
+void HttpAcceptor::armIfRoom(HttpListener& listener)
+{
+    // Parked first, counted second; a closing connection lowers the count first and looks
+    // for parked listeners second, so one of the two always arms it.
+    listener.parked = true;
+    if (stopping_ || engine_.openConnections.load() >= engine_.limits().MaxOpenConnections) {
+        return;
+    }
+    bool parked = true;
+    if (listener.parked.compare_exchange_strong(parked, false)) {
+        engine_.handlerPool().arm(listener, listener.descriptor, ListenerEvents);
+    }
+}
+
+void HttpAcceptor::parkAfterError(HttpListener& listener)
+{
+    listener.parked = true;
+    {
         std::lock_guard lock(mutex_);
-        changed_.notify_all();
+        parkedAfterError_ = true;
     }
-}
-
-void HttpAcceptor::acceptOn(int listener)
-{
-    while (waitForRoom()) {
-        sockaddr_storage peer = {};
-        socklen_t length = sizeof peer;
-        const int descriptor =
-            ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (descriptor < 0) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                std::unique_lock lock(mutex_);
-                changed_.wait_for(lock, std::chrono::milliseconds(AcceptRetryMs), [this] { return stopping_.load(); });
-            }
-            continue;  // otherwise the client left already, or stopping shut the listener
-        }
-        ++engine_.openConnections;
-        HttpConnection* connection = nullptr;
-        try {
-            connection = new HttpConnection(descriptor, peer, engine_.limits(), engine_.nowMs());
-        } catch (...) {
-            // Out of memory: this client is turned away, the server goes on.
-            ::close(descriptor);
-            engine_.connectionClosed();
-            continue;
-        }
-        engine_.connections().add(connection);
-        if (!engine_.handlerPool().adopt(connection)) {
-            engine_.connections().close(connection);
-            engine_.connectionClosed();
-        }
-    }
-}
-
-// False when stopping.
-bool HttpAcceptor::waitForRoom()
-{
-    const int limit = engine_.limits().MaxOpenConnections;
-    if (engine_.openConnections.load() < limit) {
-        return !stopping_;
-    }
-    std::unique_lock lock(mutex_);
-    ++waiting_;
-    changed_.wait(lock, [&] { return stopping_ || engine_.openConnections.load() < limit; });
-    --waiting_;
-    return !stopping_;
+    changed_.notify_all();
 }
 
 void HttpAcceptor::runChores()
@@ -220,8 +238,23 @@ void HttpAcceptor::runChores()
     qint64 lastIdleSweepMs = engine_.nowMs();
     qint64 lastSessionSweepMs = lastIdleSweepMs;
     std::unique_lock lock(mutex_);
-    while (!changed_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return stopping_.load(); })) {
+    for (;;) {
+        // Only this thread clears the flag, so a wait that began with it set runs its time.
+        const bool retryPending = parkedAfterError_;
+        const int nextMs = retryPending ? qMin(waitMs, AcceptRetryMs) : waitMs;
+        changed_.wait_for(lock, std::chrono::milliseconds(nextMs),
+                          [&] { return stopping_ || parkedAfterError_ != retryPending; });
+        if (stopping_) {
+            return;
+        }
+        if (parkedAfterError_ != retryPending) {
+            continue;  // a listener has just parked: it rests the retry time first
+        }
+        const bool retryAccepting = retryPending && parkedAfterError_.exchange(false);
         lock.unlock();
+        if (retryAccepting) {
+            armParkedListeners();
+        }
         const qint64 now = engine_.nowMs();
         try {
             if (now - lastIdleSweepMs >= sweepMs) {

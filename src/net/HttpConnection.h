@@ -8,15 +8,17 @@
 #include "net/HttpContext.h"
 #include "net/HttpRequestReader.h"
 #include "net/HttpResponseBytes.h"
+#include "net/HttpWatched.h"
 
 // One accepted connection and how far its single request and answer have come. Only the
 // handler thread that took the connection's latest event touches it; the idle sweep reads
 // just the two atomics, under the connection set's lock.
-struct HttpConnection {
+struct HttpConnection : HttpWatched {
     enum class Stage { Reading, Handling, Writing, Lingering };
 
     HttpConnection(int descriptor, const sockaddr_storage& peer, const THttpServerLimits& limits, qint64 nowMs)
-        : descriptor(descriptor),
+        : HttpWatched(Kind::Connection),
+          descriptor(descriptor),
           peer(peer),
           reader(limits),
           lastActivityMs(nowMs)

@@ -32,8 +32,10 @@ void HttpConnectionSet::close(HttpConnection* connection)
         if (connection->next) {
             connection->next->previous = connection->previous;
         }
-        ::close(connection->descriptor);  // also takes it out of the epoll set
     }
+    // Unlisted, nobody shuts it down any more; closing a connection is the costliest call of
+    // all, so it runs outside the lock. It also takes the socket out of the epoll set.
+    ::close(connection->descriptor);
     delete connection;
 }
 

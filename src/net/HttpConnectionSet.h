@@ -8,8 +8,8 @@
 struct HttpConnection;
 
 // Every open connection, so that the idle sweep and stopping reach them. A connection's
-// descriptor is closed only under this set's lock, so whoever holds the lock may shut a
-// listed connection down without hitting a number the system has handed out again.
+// descriptor is closed only once it is no longer listed, so whoever holds this set's lock may
+// shut a listed connection down without hitting a number the system has handed out again.
 class HttpConnectionSet {
 public:
     HttpConnectionSet() = default;

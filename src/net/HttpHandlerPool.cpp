@@ -7,6 +7,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "net/HttpAcceptor.h"
 #include "net/HttpConnection.h"
 #include "net/HttpExchange.h"
 #include "net/HttpResponseWriter.h"
@@ -117,12 +118,19 @@ void HttpHandlerPool::stop()
     threads_.clear();
 }
 
-bool HttpHandlerPool::adopt(HttpConnection* connection)
+bool HttpHandlerPool::arm(HttpWatched& watched, int descriptor, unsigned events)
 {
     epoll_event event = {};
-    event.events = EPOLLIN | EPOLLONESHOT;
-    event.data.ptr = connection;
-    return ::epoll_ctl(epoll_, EPOLL_CTL_ADD, connection->descriptor, &event) == 0;
+    event.events = events | EPOLLONESHOT;
+    event.data.ptr = &watched;
+    // Marked before the call: once armed, another thread may take the event and even delete
+    // the connection.
+    int operation = EPOLL_CTL_MOD;
+    if (!watched.inEventSet) {
+        operation = EPOLL_CTL_ADD;
+        watched.inEventSet = true;
+    }
+    return ::epoll_ctl(epoll_, operation, descriptor, &event) == 0;
 }
 
 void HttpHandlerPool::run(int index)
@@ -138,10 +146,24 @@ void HttpHandlerPool::run(int index)
         if (count <= 0) {
             continue;
         }
-        if (event.data.ptr == nullptr) {
+        auto* watched = static_cast<HttpWatched*>(event.data.ptr);
+        if (watched == nullptr) {
             return;
         }
-        serveEvent(*static_cast<HttpConnection*>(event.data.ptr), event.events);
+        if (watched->kind == HttpWatched::Kind::Listener) {
+            acceptAndServe(*static_cast<HttpListener*>(watched));
+        } else {
+            serveEvent(*static_cast<HttpConnection*>(watched), event.events);
+        }
+    }
+}
+
+// The request of a client that connected usually waits already; reading it on this thread
+// saves handing the connection to another.
+void HttpHandlerPool::acceptAndServe(HttpListener& listener)
+{
+    if (HttpConnection* connection = engine_.acceptor().accept(listener)) {
+        serveEvent(*connection, EPOLLIN);
     }
 }
 
@@ -382,10 +404,7 @@ qsizetype HttpHandlerPool::receive(HttpConnection& connection, char (&chunk)[Rea
 
 void HttpHandlerPool::waitFor(HttpConnection& connection, unsigned events)
 {
-    epoll_event event = {};
-    event.events = events | EPOLLONESHOT;
-    event.data.ptr = &connection;
-    if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, connection.descriptor, &event) != 0) {
+    if (!arm(connection, connection.descriptor, events)) {
         close(connection);
     }
 }

@@ -8,14 +8,17 @@
 #include <vector>
 
 struct HttpConnection;
+struct HttpListener;
+struct HttpWatched;
 class HttpServerEngine;
 class HttpStandIns;
 
-// The bounded pool of handler threads. They wait together on one epoll set of every accepted
-// connection, each event armed once, so a connection is with at most one thread at a time and
-// no thread is held by a client that is slow or idle: sockets never block. The thread that
-// reads a request to its end runs the handler and writes the answer as far as the socket takes
-// it; what would block waits for the socket's next event, which any free thread may take.
+// The bounded pool of handler threads. They wait together on one epoll set of the listening
+// sockets and every accepted connection, each event armed once, so a socket is with at most one
+// thread at a time and no thread is held by a client that is slow or idle: sockets never
+// block. The thread that accepts a client reads its request at once, and the thread that reads
+// a request to its end runs the handler and writes the answer as far as the socket takes it;
+// what would block waits for the socket's next event, which any free thread may take.
 // Threads beyond the processor's cores stand by for handler calls that block (HttpStandIns).
 class HttpHandlerPool {
 public:
@@ -28,9 +31,8 @@ public:
     QString open();
     // `threads` in all, of which as many as the processor has cores wait for events at once.
     void start(int threads);
-    // From the accepting thread: the connection is the pool's from now on. False when it could
-    // not be watched; the caller then closes it.
-    bool adopt(HttpConnection* connection);
+    // Arms the socket for one event of `events`; false when the event set refused it.
+    bool arm(HttpWatched& watched, int descriptor, unsigned events);
     // Lets every thread finish what it is doing, then ends them.
     void stop();
 
@@ -39,6 +41,7 @@ private:
     static constexpr int ReadChunkBytes = 16 * 1024;
 
     void run(int index);
+    void acceptAndServe(HttpListener& listener);
     void serveEvent(HttpConnection& connection, unsigned events);
     void failConnection(HttpConnection& connection);
     void readRequest(HttpConnection& connection);

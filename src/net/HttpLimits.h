@@ -15,7 +15,9 @@ struct THttpServerLimits {
     static constexpr int DefaultIdleTimeoutMs = 30 * 1000;
     static constexpr int DefaultHandlerThreads = 4;
     static constexpr int DefaultMaxOpenConnections = 4096;
-    static constexpr int DefaultListenBacklog = 15;
+    // A short queue drops the connections of a burst and each then waits a second for its
+    // client's retry; the system caps this at its own maximum.
+    static constexpr int DefaultListenBacklog = 511;
     static constexpr int DefaultSessionTimeoutMs = 60 * 1000;
     static constexpr int DefaultSessionCleanIntervalMs = 1000;
 

@@ -16,8 +16,8 @@ class HttpHandlerPool;
 // "what: the system's text for error", for the activation error and the log.
 QString systemError(const char* what, int error);
 
-// The running server behind TIdHTTPServer: the accepting thread, the bounded pool of handler
-// threads that serve the connections, and the session list. Lives from activation to
+// The running server behind TIdHTTPServer: the listeners, the bounded pool of handler threads
+// that accept and serve the connections, and the session list. Lives from activation to
 // deactivation.
 class HttpServerEngine {
 public:
@@ -38,6 +38,7 @@ public:
     HttpBufferPool& buffers() { return buffers_; }
     HttpConnectionSet& connections() { return connections_; }
     HttpHandlerPool& handlerPool() { return *handlerPool_; }
+    HttpAcceptor& acceptor() { return *acceptor_; }
     const HttpClock& clock() const { return clock_; }
     qint64 nowMs() const { return clock_.nowMs(); }
 

@@ -20,7 +20,10 @@
 #include <mutex>
 #include <thread>
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "HttpTestClient.h"
@@ -769,6 +772,70 @@ TEST_F(HttpServerTest, ConnectionsBeyondTheOpenLimitWait)
     EXPECT_EQ(third.readSome(300), "");
     first.reset();
     EXPECT_EQ(ParseHttpTestResponse(third.readUntilClosed()).status, 200);
+}
+
+// A blocking loopback client of `port`; -1 when it cannot connect.
+int connectedSocket(quint16 port)
+{
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (descriptor >= 0 && ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        return descriptor;
+    }
+    return -1;
+}
+
+// Whether any answer arrives on `descriptor` within `timeoutMs`.
+bool answers(int descriptor, int timeoutMs)
+{
+    pollfd ready = {descriptor, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&ready, 1, timeoutMs) == 1 && ::recv(descriptor, &byte, 1, 0) == 1;
+}
+
+// Out of descriptors, a client waits in the listen queue and is served once a connection
+// closes, or once descriptors are to be had again. In a child process, which may lower its
+// own descriptor limit.
+TEST(HttpServerDescriptors, AcceptingWaitsOutALackOfDescriptors)
+{
+    enum class Relief { ConnectionCloses, LimitRises };
+    for (const Relief relief : {Relief::ConnectionCloses, Relief::LimitRises}) {
+        SCOPED_TRACE(relief == Relief::ConnectionCloses ? "a connection closes" : "the limit rises");
+        EXPECT_EXIT(
+            {
+                TIdHTTPServer server;
+                server.SetDefaultPort(0);
+                server.SetActive(true);
+                const int lowestFree = ::dup(0);
+                ::close(lowestFree);
+                rlimit limit = {};
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                const rlimit wide = limit;
+                // Both clients' ends and the server's end of the first: the second waits.
+                limit.rlim_cur = rlim_t(lowestFree + 3);
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+                const int first = connectedSocket(server.ListeningPort());
+                const int second = connectedSocket(server.ListeningPort());
+                const char request[] = "GET / HTTP/1.0\r\n\r\n";
+                ::send(second, request, sizeof request - 1, MSG_NOSIGNAL);
+                if (first < 0 || second < 0 || answers(second, 300)) {
+                    std::_Exit(1);
+                }
+                if (relief == Relief::ConnectionCloses) {
+                    ::send(first, request, sizeof request - 1, MSG_NOSIGNAL);
+                    if (!answers(first, GenerousMs)) {
+                        std::_Exit(2);
+                    }
+                } else {
+                    ::setrlimit(RLIMIT_NOFILE, &wide);
+                }
+                std::_Exit(answers(second, GenerousMs) ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // --- life cycle ---
