@@ -6,11 +6,9 @@
 //   bench_net_requestpath [--requests 20000] [--rounds 5] [--stage all|path|reader|decode|session|head+body]
 //
 // The session list lives as it does in the server: every request without a cookie starts a
-// session, and a cleaning pass once a second ends those past their time-out. It is filled to
-// its steady size before timing, so every request also pays for one session ending. The clock
-// runs at 1,000 requests a second, which keeps that size at 60,000 sessions; a server under
-// load holds some twenty times as many. For instruction counts run it under callgrind with one
-// stage and one round.
+// session, and a cleaning pass once a second ends those past their time-out. The clock runs at
+// 1,000 requests a second and the list has seen a full time-out of them before timing. For
+// instruction counts run it under callgrind with one stage and one round.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,7 +36,7 @@ constexpr int RequestsPerMs = 1;
 // A clock that moves on with every request, with the server's cleaning pass once a second.
 class SessionClock {
 public:
-    // Fills `sessions` to the size it keeps from then on.
+    // Runs `sessions` through a full time-out of requests.
     explicit SessionClock(HttpSessionList& sessions) : sessions_(sessions)
     {
         const QString peer = QStringLiteral("127.0.0.1");

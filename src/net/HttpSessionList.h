@@ -5,14 +5,17 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <deque>
 
-// The server's sessions: (identifier, peer address, last use), behind one lock. Times are
-// milliseconds of a monotonic clock, passed in so that tests choose them.
+#include "net/HttpSessionCipher.h"
+
+// The server's sessions: (identifier, peer address, last use). A session's identifier carries
+// its start and its peer (HttpSessionCipher), so only sessions used again after they started
+// are kept: a client that never sends its cookie back costs no memory. Times are milliseconds
+// of a monotonic clock, passed in so that tests choose them.
 class HttpSessionList {
 public:
-    static constexpr int IdentifierLength = 15;
+    static constexpr int IdentifierLength = HttpSessionCipher::IdentifierLength;
     static const QString CookieName;
 
     explicit HttpSessionList(qint64 timeoutMs);
@@ -28,6 +31,7 @@ public:
 
     // Ends the sessions unused for longer than the time-out, or all with `all`.
     void purge(bool all, qint64 nowMs);
+    // Sessions kept: those used again after they started and not yet ended by a purge.
     int count() const;
 
 private:
@@ -40,40 +44,33 @@ private:
         friend bool operator==(const Key&, const Key&) = default;
         friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.words[0], key.words[1]); }
     };
-    struct Session {
-        QString peer;
-        qint64 lastUseMs = 0;
-    };
     struct Stamp {
         Key key;
         qint64 useMs = 0;
     };
-
-    // Words of the kernel's secure generator, fetched a block at a time: the identifiers must
-    // stay unpredictable, and one call per character would cost a system call each.
-    class RandomWords {
-    public:
-        quint64 next();
-
-    private:
-        std::array<quint64, 512> block_{};
-        qsizetype next_ = qsizetype(block_.size());
+    // What a lookup needs of the list, taken under the lock in one go.
+    struct Snapshot {
+        HttpSessionCipher cipher;
+        quint64 generation = 0;
+        qint64 baseMs = 0;
+        quint64 sequence = 0;
     };
 
-    bool isLive(const Session& session, qint64 nowMs) const;
-    // A fresh identifier and its key.
-    QString randomIdentifier(Key& key);
+    Snapshot snapshot(qint64 nowMs);
+    // Under the lock: stamps the session of `key`, started at `startMs`, when it is live.
+    bool touchIfLive(const Key& key, qint64 startMs, quint64 generation, qint64 nowMs);
 
     const qint64 timeoutMs_;
     mutable QMutex mutex_;
-    QHash<Key, Session> sessions_;
-    // Every use in time order; the cleaning pass pops from the front instead of scanning all.
+    HttpSessionCipher cipher_;
+    // Ending all sessions takes a new key; lookups that began with the old one find nothing.
+    quint64 generation_ = 0;
+    // Starts are kept as milliseconds since the first lookup.
+    qint64 baseMs_ = 0;
+    bool baseSet_ = false;
+    quint64 nextSequence_ = 0;
+    // Last use of every session used again after its start.
+    QHash<Key, qint64> used_;
+    // Every such use in time order; the cleaning pass pops from the front instead of scanning.
     std::deque<Stamp> uses_;
-    RandomWords random_;
-    // Random bits an identifier left unused, taken by the next one.
-    quint64 spareBits_ = 0;
-    int spareBitCount_ = 0;
-    // The peer of the session started last: consecutive sessions of one peer share its text
-    // instead of each keeping its connection's copy alive.
-    QString lastPeer_;
 };

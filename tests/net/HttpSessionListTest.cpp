@@ -52,16 +52,48 @@ TEST(HttpSessionList, PurgeEndsStaleSessionsOrAll)
     const QString early = sessions.touchOrStart({}, "a", 0).identifier;
     const QString touched = sessions.touchOrStart({}, "b", 0).identifier;
     sessions.touchOrStart({touched}, "b", 50000);
-    sessions.touchOrStart({}, "c", 50000);
-    EXPECT_EQ(sessions.count(), 3);
+    const QString late = sessions.touchOrStart({}, "c", 50000).identifier;
+    // Only the session used again is kept; the others live in their identifiers.
+    EXPECT_EQ(sessions.count(), 1);
 
     sessions.purge(false, TimeoutMs + 1);
-    EXPECT_EQ(sessions.count(), 2);
+    EXPECT_EQ(sessions.count(), 1);
     EXPECT_TRUE(sessions.touchOrStart({early}, "a", TimeoutMs + 1).started);
     EXPECT_FALSE(sessions.touchOrStart({touched}, "b", TimeoutMs + 1).started);
-
-    sessions.purge(true, TimeoutMs + 1);
+    sessions.purge(false, TimeoutMs + 2 + TimeoutMs);
     EXPECT_EQ(sessions.count(), 0);
+
+    EXPECT_FALSE(sessions.touchOrStart({late}, "c", 50000 + TimeoutMs).started);
+    sessions.purge(true, 50000 + TimeoutMs);
+    EXPECT_EQ(sessions.count(), 0);
+    EXPECT_TRUE(sessions.touchOrStart({late}, "c", 50000 + TimeoutMs).started);
+}
+
+TEST(HttpSessionList, SessionsNeverUsedAgainTakeNoMemory)
+{
+    HttpSessionList sessions(TimeoutMs);
+    QStringList identifiers;
+    for (int i = 0; i < 10000; ++i) {
+        identifiers.append(sessions.touchOrStart({}, "p", i / 10).identifier);
+    }
+    EXPECT_EQ(sessions.count(), 0);
+    // Each of them is still a live session of its own.
+    for (int i = 0; i < identifiers.size(); i += 997) {
+        const HttpSessionList::Lookup lookup = sessions.touchOrStart({identifiers[i]}, "p", 2000);
+        EXPECT_FALSE(lookup.started);
+        EXPECT_EQ(lookup.identifier, identifiers[i]);
+    }
+    EXPECT_EQ(QSet<QString>(identifiers.begin(), identifiers.end()).size(), identifiers.size());
+}
+
+TEST(HttpSessionList, AnotherListsIdentifiersNameNoSession)
+{
+    HttpSessionList mine(TimeoutMs);
+    HttpSessionList theirs(TimeoutMs);
+    for (int i = 0; i < 100; ++i) {
+        const QString foreign = theirs.touchOrStart({}, "p", 0).identifier;
+        EXPECT_TRUE(mine.touchOrStart({foreign}, "p", 0).started) << foreign.toStdString();
+    }
 }
 
 TEST(HttpSessionList, IdentifiersUseTheAlphabetAndDiffer)
