@@ -37,7 +37,7 @@ qsizetype buildPage(TZAF_workbook& workbook, DirectoryListCache& cache, const Sc
 {
     // As the request handler builds it: ISO-8859-1 bytes, the rows from what the cache kept.
     QByteArray page;
-    AppendPageHeader(page, scenario.searchFor, GetLogoPicture(), PageDateText(QDateTime::currentDateTime()));
+    AppendPageHeader(page, scenario.searchFor, GetLogoPicture(), PageDateLine(QDateTime::currentDateTime()));
     AppendDirectoryList(page, workbook, cache, scenario.searchFor, scenario.sortBy, [](const QString&) {});
     AppendPageFooter(page);
     return page.size();

@@ -1,6 +1,6 @@
 #include "net/HttpRequestInfo.h"
 
-QString ValueByName(const QStringList& entries, QStringView name)
+QStringView ValueViewByName(const QStringList& entries, QStringView name)
 {
     for (const QString& entry : entries) {
         const qsizetype at = entry.indexOf(QLatin1Char('='));
@@ -9,7 +9,12 @@ QString ValueByName(const QStringList& entries, QStringView name)
         if (entryName.size() != name.size() || entryName.compare(name, Qt::CaseInsensitive) != 0) {
             continue;
         }
-        return at < 0 ? QString() : QStringView(entry).mid(at + 1).toString();
+        return at < 0 ? QStringView() : QStringView(entry).mid(at + 1);
     }
-    return QString();
+    return QStringView();
+}
+
+QString ValueByName(const QStringList& entries, QStringView name)
+{
+    return ValueViewByName(entries, name).toString();
 }

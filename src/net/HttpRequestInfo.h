@@ -12,6 +12,8 @@
 // Value of the first "name=value" entry whose name equals `name` without regard to case; empty
 // when there is none or the entry has no "=".
 QString ValueByName(const QStringList& entries, QStringView name);
+// The same as a view into `entries`, for a look that needs no copy.
+QStringView ValueViewByName(const QStringList& entries, QStringView name);
 
 // One decoded request, as the request handler sees it. Filled by the server before the
 // handler runs; the handler only reads it.
@@ -42,6 +44,8 @@ public:
 
     // Parameter value by name (first occurrence, name without regard to case); empty if absent.
     QString Param(QStringView name) const { return ValueByName(Params, name); }
+    // The same as a view into Params, valid while Params stays as it is.
+    QStringView ParamView(QStringView name) const { return ValueViewByName(Params, name); }
     // Header value by name without regard to case, without surrounding blanks; empty if absent.
     QString Header(QStringView name) const { return HeaderValue(RawHeaders, name); }
 };

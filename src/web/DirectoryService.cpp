@@ -1,5 +1,6 @@
 #include "web/DirectoryService.h"
 
+#include <atomic>
 #include <exception>
 
 #include "net/HttpContext.h"
@@ -44,6 +45,21 @@ void setStatus(TIdHTTPResponseInfo& response, int status)
     }
 }
 
+constexpr qint64 kMsecsPerSecond = 1000;
+
+// Every service, and each clock it is given, is a new owner, so a thread never shows a date line
+// kept for another.
+std::atomic<quint64> nextDateLineOwner{1};
+
+// The date line changes once a second while requests come by the thousand: each thread keeps the
+// escaped bytes of the second it showed last, so a page takes neither a lock nor a copy for it.
+struct KeptDateLine {
+    quint64 owner = 0;
+    qint64 second = 0;
+    QByteArray bytes;
+};
+thread_local KeptDateLine keptDateLine;
+
 }  // namespace
 
 TDirectoryService::TDirectoryService(TZAF_workbook& workbook, TZAF_LogFile& log, const QString& baseFolder,
@@ -52,7 +68,7 @@ TDirectoryService::TDirectoryService(TZAF_workbook& workbook, TZAF_LogFile& log,
       log_(log),
       baseFolder_(WithoutTrailingSlash(baseFolder)),
       dataFilePath_(dataFilePath),
-      now_([] { return QDateTime::currentDateTimeUtc(); }),  // shown in local time
+      dateLineOwner_(nextDateLineOwner++),
       listCache_(std::make_unique<DirectoryListCache>(baseFolder_))
 {
 }
@@ -62,24 +78,36 @@ TDirectoryService::~TDirectoryService() = default;
 void TDirectoryService::SetClock(std::function<QDateTime()> now)
 {
     now_ = std::move(now);
+    dateLineOwner_ = nextDateLineOwner++;
 }
 
-QString TDirectoryService::pageDateText()
+QDateTime TDirectoryService::now() const
 {
-    constexpr qint64 msecsPerSecond = 1000;
-    const QDateTime now = now_();
-    const qint64 msecs = now.toMSecsSinceEpoch();
+    return now_ ? now_() : QDateTime::currentDateTimeUtc();  // shown in local time
+}
+
+QByteArrayView TDirectoryService::pageDateLine()
+{
+    // The system's clock is read without making a date-time; a set clock is asked as before.
+    const QDateTime setNow = now_ ? now_() : QDateTime();
+    const qint64 msecs = now_ ? setNow.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+    const auto line = [&] {
+        return PageDateLine((now_ ? setNow : QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC)).toLocalTime());
+    };
+    KeptDateLine& kept = keptDateLine;
     // Only an instant on a whole second can be midnight, whose line is the date alone.
-    if (msecs % msecsPerSecond == 0) {
-        return PageDateText(now.toLocalTime());
+    if (msecs % kMsecsPerSecond == 0) {
+        kept.owner = 0;
+        kept.bytes = line();
+        return kept.bytes;
     }
-    const qint64 second = msecs / msecsPerSecond;
-    QMutexLocker lock(&dateMutex_);
-    if (second != dateSecond_) {
-        dateText_ = PageDateText(now.toLocalTime());
-        dateSecond_ = second;
+    const qint64 second = msecs >= 0 ? msecs / kMsecsPerSecond : (msecs + 1) / kMsecsPerSecond - 1;
+    if (kept.owner != dateLineOwner_ || kept.second != second) {
+        kept.bytes = line();
+        kept.owner = dateLineOwner_;
+        kept.second = second;
     }
-    return dateText_;
+    return kept.bytes;
 }
 
 void TDirectoryService::IdHTTPServer1CommandGet(TIdContext* AContext, TIdHTTPRequestInfo* ARequestInfo,
@@ -99,10 +127,10 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
     const QString peer = context.Binding.PeerIP;
     const auto logEvent = [this, &peer](const QString& event) { log_.Add(peer + event, false); };
     const auto param = [&request](const QString& name) { return request.Param(name); };
-    const auto present = [&request](const char* name) { return !request.Param(QString::fromLatin1(name)).isEmpty(); };
+    const auto present = [&request](QStringView name) { return !request.ParamView(name).isEmpty(); };
     const auto answer = [&](const QString& body, int status) {
         setStatus(response, status);
-        response.ContentText = BuildPageHeader(request.Param(u"searchfor"), GetLogoPicture(), now_().toLocalTime())
+        response.ContentText = BuildPageHeader(request.Param(u"searchfor"), GetLogoPicture(), now().toLocalTime())
             + body + BuildPageFooter();
     };
     // Changes must come from our own pages; the answer when they do not.
@@ -138,23 +166,23 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
         response.SmartServeFile(context, request, mappedPath);
         return;
     }
-    if (present("newname")) {
+    if (present(u"newname")) {
         if (!refusedAsForeign()) {
             maintain(AddEntry);
         }
         return;
     }
-    if (!GetDisableModify() && present("delname")) {
+    if (!GetDisableModify() && present(u"delname")) {
         maintain(AskDelete);
         return;
     }
-    if (present("delname2")) {
+    if (present(u"delname2")) {
         if (!refusedAsForeign()) {
             maintain(DeleteEntry);
         }
         return;
     }
-    if (!GetDisableModify() && present("modname")) {
+    if (!GetDisableModify() && present(u"modname")) {
         if (!refusedAsForeign()) {
             maintain(ModifyEntry);
         }
@@ -173,14 +201,15 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
     if (request.Document == QLatin1String("/about")) {
         logEvent(QStringLiteral("> about"));
         QByteArray page = response.ContentBuffer(kSmallPageBytes);
-        AppendPageHeader(page, searchFor, GetLogoPicture(), pageDateText());
+        AppendPageHeader(page, searchFor, GetLogoPicture(), pageDateLine());
         page += AboutPageBodyBytes();
         AppendPageFooter(page);
         response.ContentBytes = std::move(page);
         return;
     }
     QByteArray header;
-    AppendPageHeader(header, searchFor, GetLogoPicture(), pageDateText());
+    header.reserve(kSmallPageBytes);
+    AppendPageHeader(header, searchFor, GetLogoPicture(), pageDateLine());
     response.ContentBytes =
         DirectoryListPage(header, workbook_, *listCache_, searchFor, request.Param(u"sortby"), logEvent,
                           [&response](qsizetype bytes) { return response.ContentBuffer(bytes); });

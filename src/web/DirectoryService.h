@@ -3,10 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include <QMutex>
-
 #include <functional>
-#include <limits>
 #include <memory>
 
 class DirectoryListCache;
@@ -56,16 +53,16 @@ public:
 
 private:
     void dispatch(TIdContext& context, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response);
-    QString pageDateText();
+    QDateTime now() const;
+    // Valid until this thread asks again.
+    QByteArrayView pageDateLine();
 
     TZAF_workbook& workbook_;
     TZAF_LogFile& log_;
     QString baseFolder_;
     QString dataFilePath_;
-    std::function<QDateTime()> now_;
-    // The date line of the second last shown: it changes once a second, requests come by the thousand.
-    QMutex dateMutex_;
-    qint64 dateSecond_ = std::numeric_limits<qint64>::min();
-    QString dateText_;
+    std::function<QDateTime()> now_;  // empty for the system's clock
+    // Names this service and its clock among the date lines the threads keep.
+    quint64 dateLineOwner_;
     std::unique_ptr<DirectoryListCache> listCache_;
 };

@@ -1,32 +1,65 @@
 #include "web/DocumentPath.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 
 #include "util/FileUtils.h"
-#include "util/TextUtils.h"
 
 namespace {
 
-QString collapsedSlashes(const QString& path)
+// Appends `text`, leaving out a "/" that would follow another.
+char16_t* appendCollapsed(char16_t* out, const char16_t* outStart, QStringView text)
 {
-    QString out;
-    out.reserve(path.size());
-    for (QChar c : path) {
-        if (c == QLatin1Char('/') && out.endsWith(QLatin1Char('/'))) {
+    for (const QChar c : text) {
+        if (c == QLatin1Char('/') && out != outStart && out[-1] == u'/') {
             continue;
         }
-        out += c;
+        *out++ = c.unicode();
     }
     return out;
+}
+
+// Paths up to this length in plain characters are named to the system from the stack.
+constexpr qsizetype kStackPathBytes = 512;
+
+// As IsExistingFile; every request asks, so a plain path costs no allocation.
+bool isExistingFile(const QString& path)
+{
+    char local[kStackPathBytes];
+    if (path.isEmpty() || path.size() >= kStackPathBytes) {
+        return IsExistingFile(path);
+    }
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        if (c >= 0x80) {
+            return IsExistingFile(path);
+        }
+        local[i] = char(c);
+    }
+    local[path.size()] = '\0';
+    struct stat info = {};
+    return ::stat(local, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
 
 QString MapDocumentPath(const QString& baseFolder, const QString& document)
 {
-    // Backslashes were turned into "/" by the server's path decoding already.
-    return collapsedSlashes(WithoutTrailingSlash(baseFolder) + QLatin1Char('/') + document);
+    // Backslashes were turned into "/" by the server's path decoding already. Written in one
+    // allocation: every request maps its path.
+    QStringView base(baseFolder);
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    QString mapped(base.size() + 1 + document.size(), Qt::Uninitialized);
+    char16_t* const start = reinterpret_cast<char16_t*>(mapped.data());
+    char16_t* out = appendCollapsed(start, start, base);
+    out = appendCollapsed(out, start, u"/");
+    out = appendCollapsed(out, start, document);
+    mapped.truncate(out - start);
+    return mapped;
 }
 
 QString LeafOfMappedPath(const QString& mappedPath)
@@ -37,7 +70,7 @@ QString LeafOfMappedPath(const QString& mappedPath)
 bool IsServableFile(const QString& baseFolder, const QString& mappedPath)
 {
     // Most requests name no file: one status call settles them.
-    if (!IsExistingFile(mappedPath)) {
+    if (!isExistingFile(mappedPath)) {
         return false;
     }
     const QFileInfo file(mappedPath);

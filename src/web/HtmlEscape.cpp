@@ -4,6 +4,11 @@ namespace {
 
 constexpr char32_t kLastLatin1 = 0xFF;
 
+bool isSpecial(char16_t c)
+{
+    return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c > kLastLatin1;
+}
+
 void appendNumericReference(QString& out, char32_t codePoint)
 {
     out += QLatin1String("&#");
@@ -34,8 +39,7 @@ void AppendHtmlEscaped(QString& out, QStringView value)
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = value[i].unicode();
-        const bool special = c == u'&' || c == u'<' || c == u'>' || c == u'"' || c > kLastLatin1;
-        if (!special) {
+        if (!isSpecial(c)) {
             continue;
         }
         out.append(value.mid(runStart, i - runStart));
@@ -57,31 +61,47 @@ void AppendHtmlEscaped(QString& out, QStringView value)
     out.append(value.mid(runStart));
 }
 
+// Runs of characters that need nothing are narrowed straight into the page with one resize;
+// only the few others are written one by one.
 void AppendHtmlEscaped(QByteArray& out, QStringView value)
 {
+    const char16_t* in = value.utf16();
     const qsizetype size = value.size();
-    out.reserve(out.size() + size);
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = value[i].unicode();
+    qsizetype i = 0;
+    while (i < size) {
+        qsizetype runEnd = i;
+        while (runEnd < size && !isSpecial(in[runEnd])) {
+            ++runEnd;
+        }
+        if (runEnd > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (runEnd - i));
+            char* plain = out.data() + at;
+            for (; i < runEnd; ++i) {
+                *plain++ = char(in[i]);
+            }
+            if (i == size) {
+                break;
+            }
+        }
+        const char16_t c = in[i];
         switch (c) {
         case u'&': out += "&amp;"; break;
         case u'<': out += "&lt;"; break;
         case u'>': out += "&gt;"; break;
         case u'"': out += "&quot;"; break;
-        default:
-            if (c <= kLastLatin1) {
-                out += char(c);
-            } else {
-                char32_t codePoint = c;
-                if (QChar::isHighSurrogate(c) && i + 1 < size && value[i + 1].isLowSurrogate()) {
-                    codePoint = QChar::surrogateToUcs4(c, value[i + 1].unicode());
-                    ++i;
-                }
-                out += "&#";
-                out += QByteArray::number(static_cast<quint32>(codePoint));
-                out += ';';
+        default: {
+            char32_t codePoint = c;
+            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
+                codePoint = QChar::surrogateToUcs4(c, in[i + 1]);
+                ++i;
             }
+            out += "&#";
+            out += QByteArray::number(static_cast<quint32>(codePoint));
+            out += ';';
         }
+        }
+        ++i;
     }
 }
 

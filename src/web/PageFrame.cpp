@@ -1,6 +1,12 @@
 #include "web/PageFrame.h"
 
-#include "util/FileUtils.h"
+#include <sys/stat.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include <QFile>
+
 #include "util/LocaleFormats.h"
 #include "web/HtmlEscape.h"
 #include "web/PageFragments.h"
@@ -32,33 +38,61 @@ const QByteArray kSearchFormStart =
     + "><center>" + kTextFont + "<input type=edit size=105 name=\"searchfor\" value=\"";
 constexpr char kSearchFormEnd[] = "\"><input halign=right type=\"submit\" value=\"Search\"></center></td></form></tr>";
 
+// The header's fixed text between the values it shows, each written with one copy.
+const QByteArray kHeaderToLogo = kHeaderStart + kRowStart;
+const QByteArray kLogoToDate = QByteArray(kTitleFont) + "<br>" + kTextFont;
+const QByteArray kDateToSearch = "</td></tr>" + kSeparatorRow + kSearchFormStart;
+const QByteArray kSearchToEnd = kSearchFormEnd + kRowStart + kLinks + kSeparatorRow;
+const QByteArray kFooter = kRowStart + kLinks + kFooterEnd;
+
 QString logoFileName(const QString& logoPicture)
 {
     return logoPicture.mid(logoPicture.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// The logo's image tag, made again only when the setting changes.
-QByteArray logoImageTag(const QString& logoPicture)
+// The logo's image tag and the file's name for the system, made again only when the setting
+// changes.
+struct Logo {
+    QString madeFor;
+    QByteArray tag;
+    QByteArray localPath;
+};
+
+const Logo& logoFor(const QString& logoPicture)
 {
-    thread_local QString madeFor;
-    thread_local QByteArray tag;
-    if (tag.isNull() || madeFor != logoPicture) {
+    thread_local Logo logo;
+    if (logo.tag.isNull() || logo.madeFor != logoPicture) {
         // Always addressed inside "/pictures/", whatever folder the setting names.
-        tag = "<img src=\"/pictures/"
+        logo.tag = "<img src=\"/pictures/"
             + HtmlEscapedPathPart(logoFileName(logoPicture)).toLatin1()  // escaped: all Latin-1
             + "\" align=right>";
-        madeFor = logoPicture;
+        logo.localPath = QFile::encodeName(logoPicture);
+        logo.madeFor = logoPicture;
     }
-    return tag;
+    return logo;
 }
 
-void appendTitleCell(QByteArray& page, const QString& logoPicture)
+// Looked at for every page, so a logo added or removed shows on the next one.
+bool logoExists(const Logo& logo)
 {
-    page += kRowStart;
-    if (IsExistingFile(logoPicture)) {
-        page += logoImageTag(logoPicture);
+    struct stat info = {};
+    return !logo.localPath.isEmpty() && ::stat(logo.localPath.constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Appends the pieces with one resize: far cheaper than an append for each.
+void appendPieces(QByteArray& page, std::initializer_list<QByteArrayView> pieces)
+{
+    qsizetype total = 0;
+    for (const QByteArrayView piece : pieces) {
+        total += piece.size();
     }
-    page += kTitleFont;
+    const qsizetype at = page.size();
+    page.resize(at + total);
+    char* out = page.data() + at;
+    for (const QByteArrayView piece : pieces) {
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    }
 }
 
 }  // namespace
@@ -72,34 +106,31 @@ QString PageDateText(const QDateTime& now)
     return date + QLatin1Char(' ') + formatLongTime(now.time());
 }
 
-void AppendPageHeader(QByteArray& page, const QString& searchFor, const QString& logoPicture, const QString& dateText)
+QByteArray PageDateLine(const QDateTime& now)
 {
-    page += kHeaderStart;
-    appendTitleCell(page, logoPicture);
-    page += "<br>";
-    page += kTextFont;
-    AppendHtmlEscaped(page, dateText);
-    page += "</td></tr>";
-    page += kSeparatorRow;
-    page += kSearchFormStart;
+    QByteArray line;
+    AppendHtmlEscaped(line, PageDateText(now));
+    return line;
+}
+
+void AppendPageHeader(QByteArray& page, const QString& searchFor, const QString& logoPicture, QByteArrayView dateLine)
+{
+    const Logo& logo = logoFor(logoPicture);
+    const QByteArrayView logoTag = logoExists(logo) ? QByteArrayView(logo.tag) : QByteArrayView();
+    appendPieces(page, {kHeaderToLogo, logoTag, kLogoToDate, dateLine, kDateToSearch});
     AppendHtmlEscaped(page, searchFor);
-    page += kSearchFormEnd;
-    page += kRowStart;
-    page += kLinks;
-    page += kSeparatorRow;
+    appendPieces(page, {kSearchToEnd});
 }
 
 void AppendPageFooter(QByteArray& page)
 {
-    page += kRowStart;
-    page += kLinks;
-    page += kFooterEnd;
+    appendPieces(page, {kFooter});
 }
 
 QString BuildPageHeader(const QString& searchFor, const QString& logoPicture, const QDateTime& now)
 {
     QByteArray page;
-    AppendPageHeader(page, searchFor, logoPicture, PageDateText(now));
+    AppendPageHeader(page, searchFor, logoPicture, PageDateLine(now));
     return QString::fromLatin1(page);
 }
 

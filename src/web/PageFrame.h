@@ -8,12 +8,15 @@
 // links) and footer. Written as the page's ISO-8859-1 bytes; the texts are the same bytes.
 
 // searchFor: the request's "searchfor" value as received, shown in the search box;
-// logoPicture: the logo setting, a full path; the image is shown only when that file exists.
-// dateText: the date line, PageDateText of the moment.
-void AppendPageHeader(QByteArray& page, const QString& searchFor, const QString& logoPicture, const QString& dateText);
+// logoPicture: the logo setting, a full path; the image is shown only when that file exists,
+// looked at on every call.
+// dateLine: the date line as the page shows it, PageDateLine of the moment.
+void AppendPageHeader(QByteArray& page, const QString& searchFor, const QString& logoPicture, QByteArrayView dateLine);
 void AppendPageFooter(QByteArray& page);
 QString BuildPageHeader(const QString& searchFor, const QString& logoPicture, const QDateTime& now);
 QString BuildPageFooter();
 
 // The header's date line: short date, a blank and long time; the date alone at midnight.
 QString PageDateText(const QDateTime& now);
+// The same, HTML-escaped as the page's bytes.
+QByteArray PageDateLine(const QDateTime& now);

@@ -285,6 +285,45 @@ TEST_F(DirectoryServiceTest, AboutPageInTheFrame)
     EXPECT_TRUE(response.text().contains("name=\"searchfor\" value=\"a&amp;b\""));
 }
 
+// Pages come by the thousand a second and the date line is made once a second; each page still
+// shows the second it is served in, in the formats of its own service.
+TEST_F(DirectoryServiceTest, DateLineShowsTheSecondOfEachPage)
+{
+    const auto dateLine = [](TDirectoryService& service) {
+        TIdContext context;
+        TIdHTTPRequestInfo request;
+        request.Command = "GET";
+        request.Document = "/about";
+        TIdHTTPResponseInfo response;
+        service.IdHTTPServer1CommandGet(&context, &request, &response);
+        const QByteArray start = "<br><font face=\"Verdana\" size=2 color=#000000>";
+        const qsizetype from = response.ContentBytes.indexOf(start) + start.size();
+        return QString::fromLatin1(response.ContentBytes.mid(from, response.ContentBytes.indexOf("</td>", from) - from));
+    };
+    QDateTime now;
+    service_->SetClock([&now] { return now; });
+    const struct {
+        QTime time;
+        const char* line;
+    } steps[] = {
+        {QTime(14, 5, 9, 250), "7.3.2026 14:05:09"},  {QTime(14, 5, 9, 750), "7.3.2026 14:05:09"},
+        {QTime(14, 5, 10, 1), "7.3.2026 14:05:10"},   {QTime(14, 5, 9, 999), "7.3.2026 14:05:09"},  // set back
+        {QTime(0, 0), "7.3.2026"},                      {QTime(0, 0, 0, 1), "7.3.2026 0:00:00"},
+        {QTime(0, 0), "7.3.2026"},
+    };
+    for (const auto& step : steps) {
+        now = QDateTime(QDate(2026, 3, 7), step.time);
+        EXPECT_EQ(dateLine(*service_), QString(step.line)) << step.time.toString("HH:mm:ss.zzz").toStdString();
+    }
+
+    now = QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9, 250));
+    EXPECT_EQ(dateLine(*service_), QString("7.3.2026 14:05:09"));
+    ScopedLocaleFormats otherFormats({"yyyy-MM-dd", "HH.mm.ss", QChar('.')});
+    TDirectoryService other(workbook_, log_, base_, dataFile_);
+    other.SetClock([&now] { return now; });
+    EXPECT_EQ(dateLine(other), QString("2026-03-07 14.05.09"));
+}
+
 TEST_F(DirectoryServiceTest, ListRowsWithAndWithoutEmailAndPhoto)
 {
     const Entry withAll{"Aho Anna", "Boss", "anna@example.org", "040 1", "050 1"};

@@ -23,6 +23,8 @@ TEST(HtmlEscape, EscapesMarkupQuotesAndCharactersOutsideLatin1)
         {"surrogate pair as one code point", QString::fromUtf8("x😀"), "x&#128512;", "x&#128512;", "x&#128512;"},
         {"URL specials", "a%b#c?d:e/f&g+h", "a%b#c?d:e/f&amp;g+h", "a%25b%23c%3Fd%3Ae%2Ff&amp;g+h",
          "a%25b%23c?d:e/f%26g%2Bh"},
+        {"specials at both ends", "<x>", "&lt;x&gt;", "&lt;x&gt;", "&lt;x&gt;"},
+        {"lone surrogate by its unit", QString(QChar(0xD800)) + "x", "&#55296;x", "&#55296;x", "&#55296;x"},
         {"empty", "", "", "", ""},
     };
     for (const EscapeCase& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -49,6 +50,27 @@ TEST(PageFrame, HeaderWithAndWithoutLogo)
     EXPECT_EQ(BuildPageHeader("", dir.filePath("missing.gif"), afternoon),
               kHeaderStart + "<tr><td colspan=7><font face=\"Verdana\" color=#333333 size=5>Corvale"
                   + headerRest("7.3.2026 14:05:09", ""));
+}
+
+TEST(PageFrame, LogoShowsOnlyWhileItsFileExists)
+{
+    QTemporaryDir dir;
+    const QString logo = dir.filePath("tide\"well.gif");
+    const QByteArray tag = "<img src=\"/pictures/tide&quot;well.gif\" align=right>";
+    const auto header = [&logo] {
+        QByteArray page;
+        AppendPageHeader(page, "", logo, "1.1.2026");
+        return page;
+    };
+    EXPECT_FALSE(header().contains(tag));
+    QFile file(logo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_TRUE(header().contains(tag));
+    ASSERT_TRUE(file.remove());
+    EXPECT_FALSE(header().contains(tag));
+    ASSERT_TRUE(QDir().mkpath(logo));  // a folder by that name is no logo
+    EXPECT_FALSE(header().contains(tag));
 }
 
 TEST(PageFrame, SearchBoxShowsTheValueAsReceivedButEscaped)
