@@ -160,6 +160,11 @@ void HttpAcceptor::stop()
 
 HttpConnection* HttpAcceptor::accept(HttpListener& listener)
 {
+    // Armed while there was room, which others may have taken since.
+    if (engine_.openConnections.load() >= engine_.limits().MaxOpenConnections) {
+        armIfRoom(listener);
+        return nullptr;
+    }
     sockaddr_storage peer = {};
     socklen_t length = sizeof peer;
     const int descriptor =

@@ -796,6 +796,36 @@ bool answers(int descriptor, int timeoutMs)
     return ::poll(&ready, 1, timeoutMs) == 1 && ::recv(descriptor, &byte, 1, 0) == 1;
 }
 
+TEST_F(HttpServerTest, ManyClientsThroughASmallOpenLimitAreAllServed)
+{
+    THttpServerLimits limits;
+    limits.MaxOpenConnections = 3;
+    start(limits);
+    constexpr int Clients = 8;
+    constexpr int RequestsEach = 40;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < Clients; ++i) {
+        clients.emplace_back([&] {
+            for (int r = 0; r < RequestsEach; ++r) {
+                const int descriptor = connectedSocket(port);
+                const char request[] = "GET / HTTP/1.0\r\n\r\n";
+                ::send(descriptor, request, sizeof request - 1, MSG_NOSIGNAL);
+                const bool answer = answers(descriptor, GenerousMs);
+                ::close(descriptor);
+                if (!answer) {
+                    return;  // one lost client is enough to fail, and waiting for more takes long
+                }
+                ++answered;
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(answered.load(), Clients * RequestsEach);
+}
+
 // Out of descriptors, a client waits in the listen queue and is served once a connection
 // closes, or once descriptors are to be had again. In a child process, which may lower its
 // own descriptor limit.
