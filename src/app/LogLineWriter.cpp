@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -14,6 +15,29 @@ constexpr qint64 kMsecsPerSecond = 1000;
 // After a write the thread lets lines gather this long before it looks again: under load that
 // turns a wake-up per line into one per batch, and a line waits no longer than this.
 constexpr std::chrono::microseconds kGatherTime(1000);
+
+// Room for the time and "> " before each line, so a batch is written into one buffer.
+constexpr qsizetype kTimeBytesEstimate = 16;
+
+// The time, the line's text and its line end with one resize when the text is plain ASCII.
+void appendLine(QByteArray& bytes, const QByteArray& time, const QString& text)
+{
+    const qsizetype at = bytes.size();
+    bytes.resize(at + time.size() + text.size() + 1);
+    char* out = bytes.data() + at;
+    std::memcpy(out, time.constData(), time.size());
+    out += time.size();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            bytes.resize(at + time.size());
+            bytes += text.toLocal8Bit();
+            bytes += '\n';
+            return;
+        }
+        *out++ = char(c.unicode());
+    }
+    *out = '\n';
+}
 
 }  // namespace
 
@@ -76,20 +100,25 @@ void LogLineWriter::run()
 
 QByteArray LogLineWriter::render(const std::vector<Line>& lines)
 {
-    QString text;
+    // Written straight as bytes: the lines are nearly always plain ASCII, whose local bytes are
+    // the characters themselves, so most need neither a text in between nor a conversion.
+    qsizetype estimate = 0;
     for (const Line& line : lines) {
-        // Lines come many to a second; the time is the same text for all of them.
+        estimate += kTimeBytesEstimate + line.text.size() + 1;
+    }
+    QByteArray bytes;
+    bytes.reserve(estimate);
+    for (const Line& line : lines) {
+        // Lines come many to a second; the time is the same bytes for all of them.
         const qint64 second = line.msecsSinceEpoch / kMsecsPerSecond;
         if (second != renderedSecond_) {
             const QTime time = QDateTime::fromMSecsSinceEpoch(second * kMsecsPerSecond).time();
-            renderedTime_ = LogViewLine(QString(), time);
+            renderedTime_ = LogViewLine(QString(), time).toLocal8Bit();
             renderedSecond_ = second;
         }
-        text += renderedTime_;
-        text += line.text;
-        text += QLatin1Char('\n');
+        appendLine(bytes, renderedTime_, line.text);
     }
-    return text.toLocal8Bit();
+    return bytes;
 }
 
 void LogLineWriter::writeAll(const QByteArray& bytes)

@@ -44,8 +44,8 @@ private:
     quint64 postedCount_ = 0;
     quint64 writtenCount_ = 0;
     bool stopping_ = false;
-    // Used by the writing thread only: the time text of the second last rendered.
+    // Used by the writing thread only: the time bytes of the second last rendered.
     qint64 renderedSecond_ = -1;
-    QString renderedTime_;
+    QByteArray renderedTime_;
     std::thread thread_;
 };

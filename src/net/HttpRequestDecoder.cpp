@@ -111,23 +111,47 @@ bool isPlainPath(QByteArrayView path)
     return true;
 }
 
-// The header values the record holds, found in one pass over lines of Latin-1 text. As with a
-// lookup by name, the first line with the name counts and a line without ":" gives an empty value.
+// The blanks a lookup by name trims from a line of Latin-1 text: ASCII white space, next line
+// and no-break space.
+bool isLatin1Blank(char c)
+{
+    const uchar u = uchar(c);
+    return u == ' ' || (u >= '\t' && u <= '\r') || u == 0x85 || u == 0xA0;
+}
+
+QByteArrayView trimmedLatin1(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isLatin1Blank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && isLatin1Blank(text[end - 1])) {
+        --end;
+    }
+    return text.sliced(begin, end - begin);
+}
+
+// The header values the record holds, found in one pass over the lines as received, before
+// any of them becomes text. As with a lookup by name, the first line with the name counts, a
+// line without ":" gives an empty value, and blanks are trimmed as that lookup trims them.
 class KnownHeaders {
 public:
     enum Name { MethodOverride, ContentType, ContentLength, Host, Referer, UserAgent, NameCount };
 
-    explicit KnownHeaders(const QStringList& lines)
+    template <typename Lines>
+    explicit KnownHeaders(const Lines& lines)
     {
-        static constexpr std::array<QStringView, NameCount> names = {
-            u"X-HTTP-Method-Override", u"Content-Type", u"Content-Length", u"Host", u"Referer", u"User-Agent",
+        static constexpr std::array<QByteArrayView, NameCount> names = {
+            "X-HTTP-Method-Override", "Content-Type", "Content-Length", "Host", "Referer", "User-Agent",
         };
-        for (const QString& line : lines) {
-            const HttpHeaderField<QStringView> field = SplitHeaderLine(QStringView(line));
+        for (const QByteArrayView line : lines) {
+            const qsizetype colon = line.indexOf(':');
+            const QByteArrayView name = trimmedLatin1(colon < 0 ? line : line.first(colon));
             for (int i = 0; i < NameCount; ++i) {
-                if (!found_[i] && SameHeaderName(field.name, names[i])) {
+                if (!found_[i] && SameHeaderName(name, names[i])) {
                     found_[i] = true;
-                    values_[i] = field.value;
+                    values_[i] = colon < 0 ? QByteArrayView() : trimmedLatin1(line.sliced(colon + 1));
                     break;
                 }
             }
@@ -135,10 +159,10 @@ public:
     }
 
     // Empty when the header is absent; a view into the lines.
-    QStringView value(Name name) const { return values_[name]; }
+    QByteArrayView value(Name name) const { return values_[name]; }
 
 private:
-    std::array<QStringView, NameCount> values_{};
+    std::array<QByteArrayView, NameCount> values_{};
     std::array<bool, NameCount> found_{};
 };
 
@@ -225,9 +249,9 @@ void DecodeRequest(HttpRawRequest&& raw, TIdHTTPRequestInfo& info)
     for (const QByteArrayView line : std::as_const(raw.headerLines)) {
         info.RawHeaders.append(QString::fromLatin1(line));
     }
-    const KnownHeaders headers(info.RawHeaders);
-    if (const QStringView override = headers.value(KnownHeaders::MethodOverride); !override.isEmpty()) {
-        info.Command = override.toString().toUpper();
+    const KnownHeaders headers(raw.headerLines);
+    if (const QByteArrayView override = headers.value(KnownHeaders::MethodOverride); !override.isEmpty()) {
+        info.Command = QString::fromLatin1(override).toUpper();
     }
 
     const QByteArrayView target = raw.target;
@@ -238,17 +262,21 @@ void DecodeRequest(HttpRawRequest&& raw, TIdHTTPRequestInfo& info)
     info.Document = question < 0 && isPlainPath(path) ? info.URI : DecodeDocumentPath(path);
     info.QueryParams = QString::fromLatin1(query);
 
-    if (const QStringView type = headers.value(KnownHeaders::ContentType); !type.isEmpty()) {
-        const ContentTypeParts contentType = SplitContentType(type);
+    if (const QByteArrayView type = headers.value(KnownHeaders::ContentType); !type.isEmpty()) {
+        const ContentTypeParts contentType = SplitContentType(QString::fromLatin1(type));
         info.ContentType = contentType.type;
         info.CharSet = contentType.charset;
     }
-    bool lengthOk = false;
-    const qint64 length = headers.value(KnownHeaders::ContentLength).toLongLong(&lengthOk);
-    info.ContentLength = lengthOk ? length : -1;
-    info.Host = headers.value(KnownHeaders::Host).toString();
-    info.Referer = headers.value(KnownHeaders::Referer).toString();
-    info.UserAgent = headers.value(KnownHeaders::UserAgent).toString();
+    // Most requests send no length: nothing to convert then.
+    info.ContentLength = -1;
+    if (const QByteArrayView length = headers.value(KnownHeaders::ContentLength); !length.isEmpty()) {
+        bool lengthOk = false;
+        const qint64 value = QString::fromLatin1(length).toLongLong(&lengthOk);
+        info.ContentLength = lengthOk ? value : -1;
+    }
+    info.Host = QString::fromLatin1(headers.value(KnownHeaders::Host));
+    info.Referer = QString::fromLatin1(headers.value(KnownHeaders::Referer));
+    info.UserAgent = QString::fromLatin1(headers.value(KnownHeaders::UserAgent));
 
     if (raw.hasBody && info.ContentType.compare(FormUrlEncoded, Qt::CaseInsensitive) == 0) {
         QByteArray form = raw.body.toByteArray();

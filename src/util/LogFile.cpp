@@ -26,10 +26,7 @@ bool lockExclusively(QFile& file)
 
 }  // namespace
 
-TZAF_LogFile::TZAF_LogFile()
-    : fClock([] { return QDateTime::currentDateTimeUtc(); })  // local time only where a line shows it
-{
-}
+TZAF_LogFile::TZAF_LogFile() = default;
 
 TZAF_LogFile::~TZAF_LogFile()
 {
@@ -64,13 +61,18 @@ void TZAF_LogFile::Add(const QString& TexttoLog, bool AUpdateIfAlreadyExists)
         return;
     }
 
-    const QDateTime now = fClock();
-    ALastTime = now;
+    if (fClock) {
+        ALastTime = fClock();
+        fLastMsecs.reset();
+    } else {
+        ALastTime = QDateTime();
+        fLastMsecs = QDateTime::currentMSecsSinceEpoch();
+    }
     const bool sameAsLast = txt == ALastMessage;
     ALastMessage = txt;
     // The stamped line goes only to the file and to AfterLog; without either nobody sees it.
     if (AAddTimeStamp && (AFileStream || AfterLog)) {
-        txt = TimeStampedText(now.toLocalTime(), txt);
+        txt = TimeStampedText(lastTime().toLocalTime(), txt);
     }
     const bool unwrittenBefore = FModiFied;
     FModiFied = true;
@@ -129,7 +131,8 @@ QString TZAF_LogFile::LastMessage()
 double TZAF_LogFile::LastTime()
 {
     Locker locker(&ALock);
-    return ALastTime.isValid() ? dayNumberFromDateTime(ALastTime) : 0;
+    const QDateTime last = lastTime();
+    return last.isValid() ? dayNumberFromDateTime(last) : 0;
 }
 
 bool TZAF_LogFile::LogFileOpen()
@@ -163,6 +166,7 @@ void TZAF_LogFile::Clear(bool ADeleteFileIfExists)
         QFile::remove(AFilename);
     }
     ALastTime = QDateTime();
+    fLastMsecs.reset();
     ALastMessage.clear();
     ALastLoggedLength = 0;
     fLastMessageInFile = false;
@@ -272,6 +276,7 @@ void TZAF_LogFile::Trim()
                 }
                 AFilename = newName;
                 ALastTime = QDateTime();
+                fLastMsecs.reset();
                 ALastMessage.clear();
                 ALastLoggedLength = 0;
                 fLastMessageInFile = false;
@@ -356,6 +361,14 @@ void TZAF_LogFile::ReplaceLastLineInFile(const QString& line)
     WriteAt(position, bytes);
     ALastLoggedLength = bytes.size();
     FModiFied = false;
+}
+
+QDateTime TZAF_LogFile::lastTime() const
+{
+    if (fLastMsecs) {
+        return QDateTime::fromMSecsSinceEpoch(*fLastMsecs, Qt::UTC);  // local time only where a line shows it
+    }
+    return ALastTime;
 }
 
 QString TZAF_LogFile::TimeStampedText(const QDateTime& now, const QString& text) const

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "util/TextLines.h"
@@ -71,7 +72,7 @@ public:
     void SetDisableTempBuffering(bool Value);
 
     void SetMessageSink(TZAF_logfile_MessageSink Sink);
-    // The source of "now"; tests set a fixed clock.
+    // The source of "now"; tests set a fixed clock, an empty one is the system's.
     void SetClock(std::function<QDateTime()> Clock);
 
 private:
@@ -84,6 +85,7 @@ private:
     void AppendLineToFile(const QString& line);
     void ReplaceLastLineInFile(const QString& line);
     QString TimeStampedText(const QDateTime& now, const QString& text) const;
+    QDateTime lastTime() const;
     void ShowMessage(const QString& message) const;
 
     QRecursiveMutex ALock;
@@ -93,7 +95,10 @@ private:
     std::unique_ptr<QFile> AFileStream;
     bool AAddTimeStamp = true;
     int AMaxLines = 0;
-    QDateTime ALastTime;  // invalid for none
+    // The time of the last line: a set clock's as it gave it (invalid for none), or the system's
+    // as milliseconds, made a date-time only when asked: most lines never need one.
+    QDateTime ALastTime;
+    std::optional<qint64> fLastMsecs;
     QString ALastMessage;
     qint64 ALastLoggedLength = 0;
     bool FModiFied = false;
@@ -105,5 +110,5 @@ private:
     // The last message was stored in this file as its last line, so it may be replaced.
     bool fLastMessageInFile = false;
     TZAF_logfile_MessageSink fMessageSink;
-    std::function<QDateTime()> fClock;
+    std::function<QDateTime()> fClock;  // empty for the system's clock
 };

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <exception>
 
+#include <QStringBuilder>
+
 #include "net/HttpContext.h"
 #include "net/HttpRequestInfo.h"
 #include "net/HttpResponseInfo.h"
@@ -125,7 +127,7 @@ void TDirectoryService::IdHTTPServer1CommandGet(TIdContext* AContext, TIdHTTPReq
 void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response)
 {
     const QString peer = context.Binding.PeerIP;
-    const auto logEvent = [this, &peer](const QString& event) { log_.Add(peer + event, false); };
+    const auto logEvent = [this, &peer](const QString& event) { log_.Add(QStringView(peer) % event, false); };
     const auto param = [&request](const QString& name) { return request.Param(name); };
     const auto present = [&request](QStringView name) { return !request.ParamView(name).isEmpty(); };
     const auto answer = [&](const QString& body, int status) {

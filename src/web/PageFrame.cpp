@@ -117,6 +117,10 @@ void AppendPageHeader(QByteArray& page, const QString& searchFor, const QString&
 {
     const Logo& logo = logoFor(logoPicture);
     const QByteArrayView logoTag = logoExists(logo) ? QByteArrayView(logo.tag) : QByteArrayView();
+    if (searchFor.isEmpty()) {
+        appendPieces(page, {kHeaderToLogo, logoTag, kLogoToDate, dateLine, kDateToSearch, kSearchToEnd});
+        return;
+    }
     appendPieces(page, {kHeaderToLogo, logoTag, kLogoToDate, dateLine, kDateToSearch});
     AppendHtmlEscaped(page, searchFor);
     appendPieces(page, {kSearchToEnd});

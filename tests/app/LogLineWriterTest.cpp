@@ -101,6 +101,34 @@ TEST_F(LogLineWriterTest, EachLineIsWrittenWithoutWaitingForMore)
     }
 }
 
+TEST_F(LogLineWriterTest, EachLineIsTheLocalBytesOfItsText)
+{
+    const QString texts[] = {
+        QStringLiteral("127.0.0.1> about"),
+        QString::fromUtf8("10.0.0.1> new name \"Öberg 5€ 😀\" added"),
+        QString(),
+        QStringLiteral("cut pair ") + QChar(0xD83D),
+        QChar(0xDE00) + QStringLiteral(" cut pair"),
+        QStringLiteral("plain after"),
+    };
+    {
+        LogLineWriter writer(descriptor_);
+        for (const QString& text : texts) {
+            writer.Post(text);
+        }
+    }
+    // As the log view's line with its line end, converted whole.
+    const QByteArray written = readFile(path_);
+    qsizetype at = 0;
+    for (const QString& text : texts) {
+        const QString time = QString::fromLatin1(written.mid(at, 8));
+        const QByteArray expected = (time + "> " + text + '\n').toLocal8Bit();
+        EXPECT_EQ(written.mid(at, expected.size()), expected);
+        at += expected.size();
+    }
+    EXPECT_EQ(at, written.size());
+}
+
 TEST_F(LogLineWriterTest, EverythingPostedIsWrittenBeforeTheWriterGoes)
 {
     {

@@ -63,6 +63,26 @@ TEST_F(LogFileTest, WithoutAFileOnlyTheLastMessageIsKept)
     EXPECT_EQ(afterLog, (QStringList{"2026-12-11 10:00:01> first", "2026-12-11 10:00:02> second"}));
 }
 
+TEST_F(LogFileTest, TheSystemClockStampsLinesAndTheLastTime)
+{
+    TZAF_LogFile log;
+    QStringList afterLog;
+    log.AfterLog = [&](TZAF_LogFile&, const QString& Txt) { afterLog << Txt; };
+    EXPECT_EQ(log.LastTime(), 0.0);
+    const QDateTime before = QDateTime::currentDateTime();
+    log.Add("line");
+    const QDateTime after = QDateTime::currentDateTime();
+
+    const QDateTime last = dateTimeFromDayNumber(log.LastTime());
+    EXPECT_LE(before.addMSecs(-1), last);
+    EXPECT_LE(last, after.addMSecs(1));
+    ASSERT_EQ(afterLog.size(), 1);
+    const auto stamp = [](const QDateTime& at) { return at.toString("yyyy-MM-dd HH:mm:ss") + "> line"; };
+    EXPECT_TRUE(afterLog[0] == stamp(before) || afterLog[0] == stamp(after)) << afterLog[0].toStdString();
+    log.Clear(false);
+    EXPECT_EQ(log.LastTime(), 0.0);
+}
+
 TEST_F(LogFileTest, EmptyTextsAndSuppressedLinesChangeNothing)
 {
     int onLogCalls = 0;
