@@ -24,11 +24,7 @@ constexpr QByteArrayView CrLf = "\r\n";
 // Writes a head straight into one buffer sized in advance; grows only for text beyond ASCII.
 class HeadWriter {
 public:
-    explicit HeadWriter(qsizetype capacity)
-    {
-        bytes_.resize(capacity);
-        at_ = bytes_.data();
-    }
+    explicit HeadWriter(qsizetype capacity) : bytes_(capacity, Qt::Uninitialized), at_(bytes_.data()) {}
 
     HeadWriter& put(QByteArrayView text)
     {
@@ -60,7 +56,7 @@ public:
 
     QByteArray finish()
     {
-        bytes_.resize(at_ - bytes_.constData());
+        bytes_.truncate(at_ - bytes_.constData());
         return std::move(bytes_);
     }
 

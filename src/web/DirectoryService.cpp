@@ -202,6 +202,10 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
     const QString searchFor = request.Param(u"searchfor");
     if (request.Document == QLatin1String("/about")) {
         logEvent(QStringLiteral("> about"));
+        if (searchFor.isEmpty()) {
+            response.ContentBytes = FramedFixedPage(AboutPageBodyBytes(), GetLogoPicture(), pageDateLine());
+            return;
+        }
         QByteArray page = response.ContentBuffer(kSmallPageBytes);
         AppendPageHeader(page, searchFor, GetLogoPicture(), pageDateLine());
         page += AboutPageBodyBytes();

@@ -131,6 +131,30 @@ void AppendPageFooter(QByteArray& page)
     appendPieces(page, {kFooter});
 }
 
+QByteArray FramedFixedPage(QByteArrayView body, const QString& logoPicture, QByteArrayView dateLine)
+{
+    struct Kept {
+        QByteArray page;
+        QByteArray body;
+        QString logoPicture;
+        bool logoShown = false;
+        QByteArray dateLine;
+    };
+    thread_local Kept kept;
+    const Logo& logo = logoFor(logoPicture);
+    const bool logoShown = logoExists(logo);
+    if (kept.page.isNull() || logoShown != kept.logoShown || kept.dateLine != dateLine || kept.body != body
+        || kept.logoPicture != logoPicture) {
+        QByteArray page;
+        page.reserve(kHeaderToLogo.size() + logo.tag.size() + kLogoToDate.size() + dateLine.size()
+                     + kDateToSearch.size() + kSearchToEnd.size() + body.size() + kFooter.size());
+        const QByteArrayView logoTag = logoShown ? QByteArrayView(logo.tag) : QByteArrayView();
+        appendPieces(page, {kHeaderToLogo, logoTag, kLogoToDate, dateLine, kDateToSearch, kSearchToEnd, body, kFooter});
+        kept = {page, body.toByteArray(), logoPicture, logoShown, dateLine.toByteArray()};
+    }
+    return kept.page;
+}
+
 QString BuildPageHeader(const QString& searchFor, const QString& logoPicture, const QDateTime& now)
 {
     QByteArray page;

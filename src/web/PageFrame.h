@@ -13,6 +13,11 @@
 // dateLine: the date line as the page shows it, PageDateLine of the moment.
 void AppendPageHeader(QByteArray& page, const QString& searchFor, const QString& logoPicture, QByteArrayView dateLine);
 void AppendPageFooter(QByteArray& page);
+// Header, `body` and footer as one page with an empty search box. Each thread keeps the last
+// page it made and hands out that same page while it would come out byte for byte the same:
+// the same body, date line and logo setting, and the logo file still there or still missing.
+QByteArray FramedFixedPage(QByteArrayView body, const QString& logoPicture, QByteArrayView dateLine);
+
 QString BuildPageHeader(const QString& searchFor, const QString& logoPicture, const QDateTime& now);
 QString BuildPageFooter();
 

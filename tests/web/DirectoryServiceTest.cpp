@@ -285,6 +285,25 @@ TEST_F(DirectoryServiceTest, AboutPageInTheFrame)
     EXPECT_TRUE(response.text().contains("name=\"searchfor\" value=\"a&amp;b\""));
 }
 
+TEST_F(DirectoryServiceTest, AboutPageShowsTheLogoOfTheMoment)
+{
+    const QString aboutBody =
+        message("Corvale<hr>Copyright &copy; 2008-2026 the Corvale developers<br>Home page: <a "
+                "href=\"https://corvale.example.org/\">https://corvale.example.org/</a><br><br>");
+    const QString logo = base_ + "/pictures/tidewell.gif";
+    for (const bool present : {true, true, false, false, true}) {
+        SCOPED_TRACE(present);
+        if (present) {
+            writeFile(logo, "GIF89a");
+        } else {
+            QFile::remove(logo);
+        }
+        const QString text = Get(port_, "/about").text();
+        EXPECT_EQ(text, page(aboutBody));
+        EXPECT_EQ(text.contains("<img src=\"/pictures/tidewell.gif\""), present);
+    }
+}
+
 // Pages come by the thousand a second and the date line is made once a second; each page still
 // shows the second it is served in, in the formats of its own service.
 TEST_F(DirectoryServiceTest, DateLineShowsTheSecondOfEachPage)

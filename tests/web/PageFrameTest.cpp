@@ -73,6 +73,40 @@ TEST(PageFrame, LogoShowsOnlyWhileItsFileExists)
     EXPECT_FALSE(header().contains(tag));
 }
 
+// The page a thread keeps is handed out only while building it again would give the same bytes.
+TEST(PageFrame, FramedFixedPageIsAlwaysTheFrameOfTheMoment)
+{
+    QTemporaryDir dir;
+    const QString logo = dir.filePath("tidewell.gif");
+    const auto built = [&logo](QByteArrayView body, QByteArrayView dateLine) {
+        QByteArray page;
+        AppendPageHeader(page, "", logo, dateLine);
+        page += body;
+        AppendPageFooter(page);
+        return page;
+    };
+    const auto check = [&](QByteArrayView body, QByteArrayView dateLine) {
+        EXPECT_EQ(FramedFixedPage(body, logo, dateLine), built(body, dateLine));
+    };
+    check("<tr>body</tr>", "1.1.2026 10:00:00");
+    check("<tr>body</tr>", "1.1.2026 10:00:00");  // kept
+    check("<tr>body</tr>", "1.1.2026 10:00:01");
+    check("<tr>other</tr>", "1.1.2026 10:00:01");
+    QFile file(logo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    check("<tr>other</tr>", "1.1.2026 10:00:01");
+    EXPECT_TRUE(FramedFixedPage("<tr>other</tr>", logo, "1.1.2026 10:00:01").contains("<img src="));
+    ASSERT_TRUE(file.remove());
+    check("<tr>other</tr>", "1.1.2026 10:00:01");
+    const QString otherLogo = dir.filePath("other.gif");
+    EXPECT_EQ(FramedFixedPage("<tr>other</tr>", otherLogo, "1.1.2026 10:00:01"), [&] {
+        QByteArray page;
+        AppendPageHeader(page, "", otherLogo, "1.1.2026 10:00:01");
+        return page + "<tr>other</tr>" + BuildPageFooter().toLatin1();
+    }());
+}
+
 TEST(PageFrame, SearchBoxShowsTheValueAsReceivedButEscaped)
 {
     ScopedLocaleFormats formats(kFinnishFormats);
