@@ -21,8 +21,11 @@ constexpr int HighDigits = 7;
 constexpr int LowDigits = HttpSessionCipher::IdentifierLength - HighDigits;
 constexpr quint64 HighModulus = power(Radix, HighDigits);
 constexpr quint64 LowModulus = power(Radix, LowDigits);
-// Rounds of the Feistel network: four for each half.
-constexpr int Rounds = 8;
+// Rounds of the Feistel network: three for each half, as many as it takes for a network of
+// keyed random functions to give nothing away.
+constexpr int Rounds = 6;
+// A half is below 2^48, so the round's number fits in the top byte of the same word.
+constexpr int RoundIndexShift = 56;
 
 constexpr quint64 mask(int bits)
 {
@@ -81,8 +84,9 @@ HttpSessionCipher::HttpSessionCipher() : roundKey_(randomKey()), peerKey_(random
 
 quint64 HttpSessionCipher::round(int index, quint64 half) const
 {
-    const quint64 message[2] = {half, quint64(index)};
-    return SipHash24(roundKey_, message, sizeof message);
+    static_assert(HighModulus < (quint64(1) << RoundIndexShift) && LowModulus < (quint64(1) << RoundIndexShift));
+    const quint64 message = half | (quint64(index) << RoundIndexShift);
+    return SipHash24(roundKey_, &message, sizeof message);
 }
 
 QString HttpSessionCipher::encrypt(const Fields& fields) const
