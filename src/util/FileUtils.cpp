@@ -51,10 +51,10 @@ bool LoadLinesRetrying(const QString& file, QStringList& lines, bool wait, int t
             lines = decodeTextLines(*bytes).lines;
             return true;
         }
-        QThread::msleep(kRetryWhileHeld.pauseMs);
         if (!wait || (timeout >= 0 && elapsed.elapsed() > timeout)) {
             return false;
         }
+        QThread::msleep(kRetryWhileHeld.pauseMs);
         // Waiting for a file that is gone would never end.
         if (!QFileInfo::exists(file)) {
             return false;
