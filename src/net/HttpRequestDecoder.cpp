@@ -1,6 +1,7 @@
 #include "net/HttpRequestDecoder.h"
 
 #include <array>
+#include <cstring>
 #include <stdexcept>
 
 #include <QStringDecoder>
@@ -70,18 +71,23 @@ QString decodePiece(QByteArrayView piece, UnitEncoder& units, QStringDecoder& de
 }
 
 // The usual methods and versions as shared texts rather than a conversion each time.
+bool isText(QByteArrayView bytes, QByteArrayView text)
+{
+    return bytes.size() == text.size() && std::memcmp(bytes.data(), text.data(), size_t(text.size())) == 0;
+}
+
 QString methodText(QByteArrayView method)
 {
     static const QString get = QStringLiteral("GET");
     static const QString post = QStringLiteral("POST");
     static const QString head = QStringLiteral("HEAD");
-    if (method == "GET") {
+    if (isText(method, "GET")) {
         return get;
     }
-    if (method == "POST") {
+    if (isText(method, "POST")) {
         return post;
     }
-    if (method == "HEAD") {
+    if (isText(method, "HEAD")) {
         return head;
     }
     return QString::fromLatin1(method).toUpper();
@@ -91,10 +97,10 @@ QString versionText(QByteArrayView version)
 {
     static const QString http11 = QStringLiteral("HTTP/1.1");
     static const QString http10 = QStringLiteral("HTTP/1.0");
-    if (version == "HTTP/1.1") {
+    if (isText(version, "HTTP/1.1")) {
         return http11;
     }
-    if (version == "HTTP/1.0") {
+    if (isText(version, "HTTP/1.0")) {
         return http10;
     }
     return QString::fromLatin1(version);
@@ -109,6 +115,14 @@ bool isPlainPath(QByteArrayView path)
         }
     }
     return true;
+}
+
+// Where the byte first comes, or -1; the C library's search, cheaper than the general one for
+// the few bytes looked for in every request.
+qsizetype findByte(QByteArrayView text, char c)
+{
+    const void* at = text.isEmpty() ? nullptr : std::memchr(text.data(), c, size_t(text.size()));
+    return at == nullptr ? -1 : static_cast<const char*>(at) - text.data();
 }
 
 // The blanks a lookup by name trims from a line of Latin-1 text: ASCII white space, next line
@@ -146,7 +160,7 @@ public:
             "X-HTTP-Method-Override", "Content-Type", "Content-Length", "Host", "Referer", "User-Agent",
         };
         for (const QByteArrayView line : lines) {
-            const qsizetype colon = line.indexOf(':');
+            const qsizetype colon = findByte(line, ':');
             const QByteArrayView name = trimmedLatin1(colon < 0 ? line : line.first(colon));
             for (int i = 0; i < NameCount; ++i) {
                 if (!found_[i] && SameHeaderName(name, names[i])) {
@@ -255,7 +269,7 @@ void DecodeRequest(HttpRawRequest&& raw, TIdHTTPRequestInfo& info)
     }
 
     const QByteArrayView target = raw.target;
-    const qsizetype question = target.indexOf('?');
+    const qsizetype question = findByte(target, '?');
     const QByteArrayView path = question < 0 ? target : target.first(question);
     const QByteArrayView query = question < 0 ? QByteArrayView() : target.sliced(question + 1);
     // A plain path decodes to itself; without a query it is the target already converted.
