@@ -10,13 +10,16 @@
 namespace {
 
 // Appends `text`, leaving out a "/" that would follow another.
-char16_t* appendCollapsed(char16_t* out, const char16_t* outStart, QStringView text)
+char16_t* appendCollapsed(char16_t* out, bool& afterSlash, QStringView text)
 {
-    for (const QChar c : text) {
-        if (c == QLatin1Char('/') && out != outStart && out[-1] == u'/') {
-            continue;
+    const char16_t* const end = text.utf16() + text.size();
+    for (const char16_t* at = text.utf16(); at != end; ++at) {
+        const char16_t c = *at;
+        const bool slash = c == u'/';
+        if (!(slash && afterSlash)) {
+            *out++ = c;
         }
-        *out++ = c.unicode();
+        afterSlash = slash;
     }
     return out;
 }
@@ -55,9 +58,10 @@ QString MapDocumentPath(const QString& baseFolder, const QString& document)
     }
     QString mapped(base.size() + 1 + document.size(), Qt::Uninitialized);
     char16_t* const start = reinterpret_cast<char16_t*>(mapped.data());
-    char16_t* out = appendCollapsed(start, start, base);
-    out = appendCollapsed(out, start, u"/");
-    out = appendCollapsed(out, start, document);
+    bool afterSlash = false;
+    char16_t* out = appendCollapsed(start, afterSlash, base);
+    out = appendCollapsed(out, afterSlash, u"/");
+    out = appendCollapsed(out, afterSlash, document);
     mapped.truncate(out - start);
     return mapped;
 }
