@@ -37,8 +37,6 @@ function(corvale_test_folder layer)
     target_link_libraries(${target} PRIVATE corvale_test_support ${ARG_LIBS})
   endif()
   target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
-  target_compile_definitions(${target} PRIVATE
-    CORVALE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   set(test_home ${CMAKE_BINARY_DIR}/test-home)
   file(MAKE_DIRECTORY ${test_home} ${test_home}/runtime)
   file(CHMOD ${test_home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
