@@ -1,13 +1,14 @@
 #include "app/DataFolderLock.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+
+#include "util/SystemError.h"
 
 const QString AlreadyRunningText = QStringLiteral("Corvale is already running for this data folder.");
 
@@ -18,11 +19,6 @@ const QString LockFileName = QStringLiteral("Corvale.lock");
 
 const QString CannotCreateFolderText = QStringLiteral("The data folder cannot be created.");
 const QString CannotOpenLockFileText = QStringLiteral("The lock file %1 cannot be used: %2");
-
-QString systemErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 }  // namespace
 
@@ -49,7 +45,7 @@ bool DataFolderLock::Acquire(const QString& dataFolder)
     // Close-on-exec, so a started installer or helper never inherits the lock.
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (descriptor < 0) {
-        failureText_ = CannotOpenLockFileText.arg(QDir::toNativeSeparators(path), systemErrorText(errno));
+        failureText_ = CannotOpenLockFileText.arg(QDir::toNativeSeparators(path), SystemErrorText(errno));
         return false;
     }
     int result;
@@ -61,7 +57,7 @@ bool DataFolderLock::Acquire(const QString& dataFolder)
         ::close(descriptor);
         failureText_ = error == EWOULDBLOCK
             ? AlreadyRunningText
-            : CannotOpenLockFileText.arg(QDir::toNativeSeparators(path), systemErrorText(error));
+            : CannotOpenLockFileText.arg(QDir::toNativeSeparators(path), SystemErrorText(error));
         return false;
     }
     descriptor_ = descriptor;

@@ -1,9 +1,8 @@
 #include "net/HttpServerEngine.h"
 
-#include <cstring>
-
 #include "net/HttpAcceptor.h"
 #include "net/HttpHandlerPool.h"
+#include "util/SystemError.h"
 
 HttpServerEngine::HttpServerEngine(const THttpServerLimits& limits, TIdHTTPServer::CommandHandler handler,
                                    const HttpClock& clock)
@@ -64,5 +63,5 @@ void HttpServerEngine::connectionClosed()
 
 QString systemError(const char* what, int error)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), SystemErrorText(error));
 }

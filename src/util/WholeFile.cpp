@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,17 +12,14 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include "util/SystemError.h"
+
 namespace {
 
 // A longer chain of links is taken for a loop, and the path itself is replaced.
 constexpr int kMaxLinkDepth = 128;
 constexpr int kNameTries = 100;
 constexpr int kRandomNameLength = 6;
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 QString finalTarget(const QString& path, bool followLink)
 {
@@ -97,7 +93,7 @@ bool writeInPlace(const QString& target, const ContentWriter& writeContent, cons
         return false;
     }
     if (options.syncToDisk && ::fsync(file.handle()) != 0) {
-        error = systemError(errno);
+        error = SystemErrorText(errno);
         return false;
     }
     return true;
@@ -128,7 +124,7 @@ bool replaceOnce(const QString& path, const ContentWriter& writeContent, const F
         if (reason == EACCES && options.writeInPlaceInReadOnlyFolder) {
             return writeInPlace(target.filePath(), writeContent, options, attempt, error);
         }
-        error = systemError(reason);
+        error = SystemErrorText(reason);
         return false;
     }
     QFile file;
@@ -142,7 +138,7 @@ bool replaceOnce(const QString& path, const ContentWriter& writeContent, const F
         return discard();
     }
     if (options.syncToDisk && ::fsync(fd) != 0) {
-        error = systemError(errno);
+        error = SystemErrorText(errno);
         return discard();
     }
     if (permissions) {
@@ -151,7 +147,7 @@ bool replaceOnce(const QString& path, const ContentWriter& writeContent, const F
     file.close();
     if (std::rename(QFile::encodeName(created).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
         != 0) {
-        error = systemError(errno);
+        error = SystemErrorText(errno);
         QFile::remove(created);
         return false;
     }
