@@ -21,6 +21,7 @@
 #include "RefusingLoopbackPort.h"
 #include "ScriptedUpdateServer.h"
 #include "TestFiles.h"
+#include "UpdateFolders.h"
 #include "app/ServerHost.h"
 #include "console/ConsolePrompts.h"
 #include "console/MainWindow.h"
@@ -135,16 +136,10 @@ QByteArray Contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-class UpdateDialogTest : public ::testing::Test {
+class UpdateDialogTest : public ::testing::Test, protected UpdateFolders {
 protected:
     UpdateDialogTest() : server(Defaults.headerName)
     {
-        mainPath = dir.path() + "/main/";
-        tempFolder = dir.path() + "/temp/";
-        chosenFolder = dir.path() + "/chosen place";
-        for (const QString& folder : {mainPath, tempFolder, chosenFolder}) {
-            QDir().mkpath(folder);
-        }
         prompts.saveAnswer = InstalledPath();
     }
 
@@ -230,13 +225,9 @@ protected:
         watcher.start();
     }
 
-    QString InstalledPath() const { return chosenFolder + "/CorvaleInstall.exe"; }
+    QString InstalledPath() const { return ChosenInstallerPath(); }
     QString CheckingLine() const { return QStringLiteral("Checking updates on 127.0.0.1:%1..").arg(server.Port()); }
 
-    QTemporaryDir dir;
-    QString mainPath;
-    QString tempFolder;
-    QString chosenFolder;
     ScriptedUpdateServer server;
     quint16 port = 0;
     ScriptedPrompts prompts;

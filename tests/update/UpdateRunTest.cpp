@@ -15,6 +15,7 @@
 #include "RefusingLoopbackPort.h"
 #include "ScriptedUpdateServer.h"
 #include "TrashContents.h"
+#include "UpdateFolders.h"
 #include "update/UpdateWindow.h"
 #include "util/LocaleFormats.h"
 #include "util/TextUtils.h"
@@ -102,17 +103,11 @@ bool InOrder(const QStringList& whole, const QStringList& part)
     return next == part.size();
 }
 
-class UpdateRunTest : public ::testing::Test {
+class UpdateRunTest : public ::testing::Test, protected UpdateFolders {
 protected:
     UpdateRunTest() : server(Defaults.headerName)
     {
-        mainPath = dir.path() + "/main/";
-        tempFolder = dir.path() + "/temp/";
-        chosenFolder = dir.path() + "/chosen place";
-        for (const QString& folder : {mainPath, tempFolder, chosenFolder}) {
-            QDir().mkpath(folder);
-        }
-        window.saveAnswer = chosenFolder + "/CorvaleInstall.exe";
+        window.saveAnswer = ChosenInstallerPath();
     }
 
     UpdateRun& Run()
@@ -145,10 +140,6 @@ protected:
         return "no error";
     }
 
-    QTemporaryDir dir;
-    QString mainPath;
-    QString tempFolder;
-    QString chosenFolder;
     ScriptedUpdateServer server;
     quint16 port = 0;
     ScriptedWindow window;
