@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <cstring>
+
 namespace {
 
 // "a.b.c.d" at most.
@@ -10,7 +12,7 @@ constexpr int Ipv4TextUnits = 15;
 
 // Dotted decimal written by hand: every request names its peer, and the library's formatting
 // costs more than the rest of the answer's head.
-QString ipv4Text(const unsigned char* octets)
+QString formatIpv4(const unsigned char* octets)
 {
     char16_t text[Ipv4TextUnits];
     char16_t* out = text;
@@ -28,6 +30,24 @@ QString ipv4Text(const unsigned char* octets)
         *out++ = char16_t(u'0' + value % 10);
     }
     return QString(reinterpret_cast<const QChar*>(text), out - text);
+}
+
+// A thread serves the same few clients over and over: it keeps the text of the last address it
+// named and hands out that same text while the address is the same.
+QString ipv4Text(const unsigned char* octets)
+{
+    struct Kept {
+        quint32 address = 0;
+        QString text;
+    };
+    thread_local Kept kept;
+    quint32 address;
+    std::memcpy(&address, octets, sizeof address);
+    if (kept.text.isNull() || kept.address != address) {
+        kept.text = formatIpv4(octets);
+        kept.address = address;
+    }
+    return kept.text;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <exception>
+#include <optional>
 
 #include <QStringBuilder>
 
@@ -61,6 +62,22 @@ struct KeptDateLine {
     QByteArray bytes;
 };
 thread_local KeptDateLine keptDateLine;
+
+// The client's address and the event. A thread serves the same client the same page over and over:
+// it keeps its last line and hands out that same text again rather than a new one.
+QString logLine(const QString& peer, const QString& event)
+{
+    struct Kept {
+        QString peer;
+        QString event;
+        QString line;
+    };
+    thread_local Kept kept;
+    if (kept.line.isNull() || kept.peer != peer || kept.event != event) {
+        kept = {peer, event, QStringView(peer) % event};
+    }
+    return kept.line;
+}
 
 }  // namespace
 
@@ -127,7 +144,7 @@ void TDirectoryService::IdHTTPServer1CommandGet(TIdContext* AContext, TIdHTTPReq
 void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response)
 {
     const QString peer = context.Binding.PeerIP;
-    const auto logEvent = [this, &peer](const QString& event) { log_.Add(QStringView(peer) % event, false); };
+    const auto logEvent = [this, &peer](const QString& event) { log_.Add(logLine(peer, event), false); };
     const auto param = [&request](const QString& name) { return request.Param(name); };
     const auto present = [&request](QStringView name) { return !request.ParamView(name).isEmpty(); };
     const auto answer = [&](const QString& body, int status) {
@@ -151,21 +168,28 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
         answer(page.body, page.status);
     };
 
-    const QString mappedPath = MapDocumentPath(baseFolder_, request.Document);
+    // Most requests name no file and upload nothing: the mapped path is made only when needed.
+    std::optional<QString> mapped;
+    const auto mappedPath = [&]() -> const QString& {
+        if (!mapped) {
+            mapped = MapDocumentPath(baseFolder_, request.Document);
+        }
+        return *mapped;
+    };
 
     if (!GetDisableUpload() && isMultipartUpload(request)) {
         if (refusedAsForeign()) {
             return;
         }
         const PhotoUploadResult upload =
-            RunPhotoUpload({request, PhotoFolder::PhotoPath(baseFolder_, LeafOfMappedPath(mappedPath)), logEvent});
+            RunPhotoUpload({request, PhotoFolder::PhotoPath(baseFolder_, LeafOfMappedPath(mappedPath())), logEvent});
         if (upload.answered) {
             answer(upload.pageBody, 200);
             return;
         }
     }
-    if (IsServableFile(baseFolder_, mappedPath)) {
-        response.SmartServeFile(context, request, mappedPath);
+    if (MapsToExistingFile(baseFolder_, request.Document) && IsServableFile(baseFolder_, mappedPath())) {
+        response.SmartServeFile(context, request, mappedPath());
         return;
     }
     if (present(u"newname")) {

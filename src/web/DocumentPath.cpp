@@ -9,19 +9,33 @@
 
 namespace {
 
-// Appends `text`, leaving out a "/" that would follow another.
-char16_t* appendCollapsed(char16_t* out, bool& afterSlash, QStringView text)
+// Appends `text`, leaving out a "/" that would follow another. Written as bytes only when every
+// character is plain ASCII: null otherwise.
+template <typename Char>
+Char* appendCollapsed(Char* out, bool& afterSlash, QStringView text)
 {
     const char16_t* const end = text.utf16() + text.size();
     for (const char16_t* at = text.utf16(); at != end; ++at) {
         const char16_t c = *at;
+        if (sizeof(Char) == 1 && c >= 0x80) {
+            return nullptr;
+        }
         const bool slash = c == u'/';
         if (!(slash && afterSlash)) {
-            *out++ = c;
+            *out++ = Char(c);
         }
         afterSlash = slash;
     }
     return out;
+}
+
+QStringView withoutTrailingSlashes(const QString& baseFolder)
+{
+    QStringView base(baseFolder);
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    return base;
 }
 
 // Paths up to this length in plain characters are named to the system from the stack.
@@ -51,11 +65,8 @@ bool isExistingFile(const QString& path)
 QString MapDocumentPath(const QString& baseFolder, const QString& document)
 {
     // Backslashes were turned into "/" by the server's path decoding already. Written in one
-    // allocation: every request maps its path.
-    QStringView base(baseFolder);
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) {
-        base.chop(1);
-    }
+    // allocation.
+    const QStringView base = withoutTrailingSlashes(baseFolder);
     QString mapped(base.size() + 1 + document.size(), Qt::Uninitialized);
     char16_t* const start = reinterpret_cast<char16_t*>(mapped.data());
     bool afterSlash = false;
@@ -64,6 +75,25 @@ QString MapDocumentPath(const QString& baseFolder, const QString& document)
     out = appendCollapsed(out, afterSlash, document);
     mapped.truncate(out - start);
     return mapped;
+}
+
+bool MapsToExistingFile(const QString& baseFolder, const QString& document)
+{
+    const QStringView base = withoutTrailingSlashes(baseFolder);
+    char local[kStackPathBytes];
+    char* out = nullptr;
+    if (base.size() + 1 + document.size() < kStackPathBytes) {
+        bool afterSlash = false;
+        out = appendCollapsed(local, afterSlash, base);
+        out = out ? appendCollapsed(out, afterSlash, u"/") : nullptr;
+        out = out ? appendCollapsed(out, afterSlash, document) : nullptr;
+    }
+    if (out == nullptr) {
+        return IsExistingFile(MapDocumentPath(baseFolder, document));
+    }
+    *out = '\0';
+    struct stat info = {};
+    return ::stat(local, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 QString LeafOfMappedPath(const QString& mappedPath)

@@ -343,6 +343,31 @@ TEST_F(DirectoryServiceTest, DateLineShowsTheSecondOfEachPage)
     EXPECT_EQ(dateLine(other), QString("2026-03-07 14.05.09"));
 }
 
+TEST_F(DirectoryServiceTest, EachLogLineNamesItsOwnClientAndEvent)
+{
+    const struct {
+        const char* peer;
+        const char* document;
+        const char* line;
+    } steps[] = {
+        {"10.0.0.1", "/about", "10.0.0.1> about"}, {"10.0.0.1", "/about", "10.0.0.1> about"},
+        {"10.0.0.2", "/about", "10.0.0.2> about"}, {"10.0.0.2", "/add", "10.0.0.2> adding new name"},
+        {"10.0.0.1", "/about", "10.0.0.1> about"}, {"", "/about", "> about"},
+    };
+    QStringList expected;
+    for (const auto& step : steps) {
+        TIdContext context;
+        context.Binding.PeerIP = step.peer;
+        TIdHTTPRequestInfo request;
+        request.Command = "GET";
+        request.Document = step.document;
+        TIdHTTPResponseInfo response;
+        service_->IdHTTPServer1CommandGet(&context, &request, &response);
+        expected.append(step.line);
+    }
+    EXPECT_EQ(takeLog(), expected);
+}
+
 TEST_F(DirectoryServiceTest, ListRowsWithAndWithoutEmailAndPhoto)
 {
     const Entry withAll{"Aho Anna", "Boss", "anna@example.org", "040 1", "050 1"};

@@ -61,4 +61,36 @@ TEST(DocumentPath, ServesOnlyRegularFilesInsideTheBaseFolder)
     }
 }
 
+TEST(DocumentPath, TellsWhetherTheMappedPathIsAnExistingFile)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString base = root.filePath("base");
+    QDir().mkpath(base + "/photos");
+    for (const QString& name : {QString("Smith John.jpg"), QString::fromUtf8("Öberg Åsa.jpg")}) {
+        QFile f(base + "/photos/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString longWay = "/photos" + QString("/.").repeated(300) + "/Smith John.jpg";
+
+    struct Case {
+        QString document;
+        bool exists;
+    } const cases[] = {
+        {"/photos/Smith John.jpg", true},
+        {"//photos///Smith John.jpg", true},
+        {QString::fromUtf8("/photos/Öberg Åsa.jpg"), true},  // beyond ASCII
+        {longWay, true},                                      // longer than a path on the stack
+        {longWay + "x", false},
+        {"/photos", false},  // a folder
+        {"/photos/nobody.jpg", false},
+        {"/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document.toStdString());
+        EXPECT_EQ(MapsToExistingFile(base, c.document), c.exists);
+        EXPECT_EQ(MapsToExistingFile(base + "/", c.document), c.exists);
+    }
+}
+
 }  // namespace
