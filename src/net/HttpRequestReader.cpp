@@ -113,7 +113,11 @@ HttpReadStatus HttpRequestReader::read(QByteArrayView received)
             stage_ = Stage::ChunkDataEnd;
         }
     }
-    buffer_.append(received);
+    if (buffer_.isEmpty()) {
+        buffer_ = received.toByteArray();  // most requests come whole in their first bytes
+    } else {
+        buffer_.append(received);
+    }
     return advance();
 }
 
