@@ -18,6 +18,9 @@
 namespace {
 
 constexpr qint64 FilePieceBytes = 64 * 1024;
+// Sending an answer this large keeps a thread busy long enough that the others should wait for
+// events too.
+constexpr qint64 LargeAnswerBytes = 64 * 1024;
 
 int answerStatus(HttpReadStatus status)
 {
@@ -271,6 +274,9 @@ void HttpHandlerPool::respond(HttpConnection& connection)
     if (connection.response.drop) {
         close(connection);
         return;
+    }
+    if (connection.response.body.size() + connection.response.fileRemaining >= LargeAnswerBytes) {
+        standIns_->largeAnswer();
     }
     connection.stage.store(HttpConnection::Stage::Writing, std::memory_order_relaxed);
     touch(connection);

@@ -6,7 +6,7 @@ HttpStandIns::HttpStandIns(int threads, int polling, const HttpClock& clock)
       polling_(qBound(1, polling, threads)),
       handlerSinceMs_(new std::atomic<qint64>[threads]),
       active_(threads),
-      wanted_(polling_)
+      wanted_(1)
 {
     for (int i = 0; i < threads; ++i) {
         handlerSinceMs_[i] = NotInHandler;
@@ -20,7 +20,7 @@ HttpStandIns::~HttpStandIns()
 
 void HttpStandIns::start()
 {
-    if (polling_ < threads_) {
+    if (polling_ < threads_ || polling_ > 1) {
         watch_ = std::thread([this] { watch(); });
     }
 }
@@ -67,6 +67,26 @@ void HttpStandIns::handlerFinished(int index)
     handlerSinceMs_[index] = NotInHandler;
 }
 
+void HttpStandIns::largeAnswer()
+{
+    lastLargeAnswerMs_ = nowMs();
+    if (wanted_.load() >= polling_) {
+        return;
+    }
+    // At once rather than at the watch's next look: the answers that follow are likely large too.
+    std::lock_guard lock(mutex_);
+    if (wanted_ < polling_) {
+        wanted_ = polling_;
+        standBy_.notify_all();
+    }
+}
+
+int HttpStandIns::wantedPolling(qint64 nowMs, int stuck) const
+{
+    const bool wide = nowMs - lastLargeAnswerMs_.load() < WideFor.count();
+    return qMin(threads_, (wide ? polling_ : 1) + stuck);
+}
+
 void HttpStandIns::watch()
 {
     std::unique_lock lock(mutex_);
@@ -85,7 +105,7 @@ void HttpStandIns::watch()
         if (running > 0) {
             lastBusyMs = now;
         }
-        const int wanted = qMin(threads_, polling_ + stuck);
+        const int wanted = wantedPolling(now, stuck);
         if (wanted > wanted_) {
             wanted_ = wanted;
             standBy_.notify_all();

@@ -112,4 +112,64 @@ TEST(HttpStandIns, ThreadsStandByWhileNoHandlerCallBlocks)
     EXPECT_EQ(refused.load(), 2);
 }
 
+// Threads that keep waiting for events, as pool threads do between events.
+class PollingThreads {
+public:
+    PollingThreads(HttpStandIns& standIns, int count) : passes_(count)
+    {
+        for (int i = 0; i < count; ++i) {
+            threads_.emplace_back([&standIns, this, i] {
+                while (standIns.mayPoll()) {
+                    ++passes_[i];
+                    QThread::msleep(1);
+                }
+            });
+        }
+    }
+    ~PollingThreads()
+    {
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+    // How many of the threads get to wait for events within a while.
+    int polling()
+    {
+        std::vector<int> before;
+        for (const auto& passes : passes_) {
+            before.push_back(passes.load());
+        }
+        QThread::msleep(SettleMs);
+        int moved = 0;
+        for (std::size_t i = 0; i < passes_.size(); ++i) {
+            moved += passes_[i].load() != before[i] ? 1 : 0;
+        }
+        return moved;
+    }
+
+private:
+    std::vector<std::atomic<int>> passes_;
+    std::vector<std::thread> threads_;
+};
+
+TEST(HttpStandIns, OneThreadPollsWhileAnswersAreSmallAndEveryCoresThreadAfterALargeOne)
+{
+    ManualClock clock;
+    HttpStandIns standIns(3, 2, clock);
+    standIns.start();
+    {
+        PollingThreads threads(standIns, 3);
+        EXPECT_TRUE(waitUntil([&] { return threads.polling() == 1; }));
+
+        standIns.largeAnswer();
+        EXPECT_TRUE(waitUntil([&] { return threads.polling() == 2; }));
+
+        // Back to one once no large answer came for a while.
+        clock.advance(HttpStandIns::WideFor);
+        EXPECT_TRUE(waitUntil([&] { return threads.polling() == 1; }));
+        standIns.stop();
+    }
+}
+
 }  // namespace
