@@ -117,33 +117,12 @@ bool isPlainPath(QByteArrayView path)
     return true;
 }
 
-// Where the byte first comes, or -1; the C library's search, cheaper than the general one for
-// the few bytes looked for in every request.
-qsizetype findByte(QByteArrayView text, char c)
-{
-    const void* at = text.isEmpty() ? nullptr : std::memchr(text.data(), c, size_t(text.size()));
-    return at == nullptr ? -1 : static_cast<const char*>(at) - text.data();
-}
-
 // The blanks a lookup by name trims from a line of Latin-1 text: ASCII white space, next line
 // and no-break space.
 bool isLatin1Blank(char c)
 {
     const uchar u = uchar(c);
     return u == ' ' || (u >= '\t' && u <= '\r') || u == 0x85 || u == 0xA0;
-}
-
-QByteArrayView trimmedLatin1(QByteArrayView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isLatin1Blank(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && isLatin1Blank(text[end - 1])) {
-        --end;
-    }
-    return text.sliced(begin, end - begin);
 }
 
 // The header values the record holds, found in one pass over the lines as received, before
@@ -160,12 +139,12 @@ public:
             "X-HTTP-Method-Override", "Content-Type", "Content-Length", "Host", "Referer", "User-Agent",
         };
         for (const QByteArrayView line : lines) {
-            const qsizetype colon = findByte(line, ':');
-            const QByteArrayView name = trimmedLatin1(colon < 0 ? line : line.first(colon));
+            const qsizetype colon = FindByte(line, ':');
+            const QByteArrayView name = TrimmedBytes(colon < 0 ? line : line.first(colon), isLatin1Blank);
             for (int i = 0; i < NameCount; ++i) {
                 if (!found_[i] && SameHeaderName(name, names[i])) {
                     found_[i] = true;
-                    values_[i] = colon < 0 ? QByteArrayView() : trimmedLatin1(line.sliced(colon + 1));
+                    values_[i] = colon < 0 ? QByteArrayView() : TrimmedBytes(line.sliced(colon + 1), isLatin1Blank);
                     break;
                 }
             }
@@ -269,7 +248,7 @@ void DecodeRequest(HttpRawRequest&& raw, TIdHTTPRequestInfo& info)
     }
 
     const QByteArrayView target = raw.target;
-    const qsizetype question = findByte(target, '?');
+    const qsizetype question = FindByte(target, '?');
     const QByteArrayView path = question < 0 ? target : target.first(question);
     const QByteArrayView query = question < 0 ? QByteArrayView() : target.sliced(question + 1);
     // A plain path decodes to itself; without a query it is the target already converted.

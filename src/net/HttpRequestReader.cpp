@@ -1,57 +1,10 @@
 #include "net/HttpRequestReader.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "net/HttpTokens.h"
 
 namespace {
-
-// Where the byte first comes at or after `from`, or -1. The plain search of the C library: every
-// request line and header line is searched this way.
-qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0)
-{
-    if (from >= text.size()) {
-        return -1;
-    }
-    const void* at = std::memchr(text.data() + from, c, size_t(text.size() - from));
-    return at == nullptr ? -1 : static_cast<const char*>(at) - text.data();
-}
-
-qsizetype findLastByte(QByteArrayView text, char c)
-{
-    const void* at = text.isEmpty() ? nullptr : ::memrchr(text.data(), c, size_t(text.size()));
-    return at == nullptr ? -1 : static_cast<const char*>(at) - text.data();
-}
-
-bool isAsciiBlank(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-QByteArrayView trimmedAscii(QByteArrayView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isAsciiBlank(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && isAsciiBlank(text[end - 1])) {
-        --end;
-    }
-    return text.sliced(begin, end - begin);
-}
-
-// SplitHeaderLine's name and value, found without a call per piece: every line of every head
-// goes through here.
-HttpHeaderField<QByteArrayView> splitField(QByteArrayView line)
-{
-    const qsizetype colon = findByte(line, ':');
-    if (colon < 0) {
-        return {trimmedAscii(line), QByteArrayView()};
-    }
-    return {trimmedAscii(line.first(colon)), trimmedAscii(line.sliced(colon + 1))};
-}
 
 bool containsNoCase(QByteArrayView text, QByteArrayView word)
 {
@@ -152,7 +105,7 @@ bool HttpRequestReader::takeLine(Span& line, HttpReadStatus& tooLong)
     // The head starts the buffer and stays in it until it is whole, so its size so far is
     // where the scan has come to.
     const bool inHead = stage_ == Stage::RequestLine || stage_ == Stage::Headers;
-    const qsizetype feed = findByte(buffer_, '\n', scanFrom_);
+    const qsizetype feed = FindByte(buffer_, '\n', scanFrom_);
     if (feed < 0) {
         scanFrom_ = buffer_.size();
         // A carriage return at the end may be the line's end arriving ahead of its line feed.
@@ -189,12 +142,12 @@ HttpReadStatus HttpRequestReader::readRequestLine()
         return failure;
     }
     const QByteArrayView text = view(line);
-    const qsizetype lastBlank = findLastByte(text, ' ');
+    const qsizetype lastBlank = FindLastByte(text, ' ');
     if (lastBlank < 0) {
         return HttpReadStatus::Drop;
     }
     version_ = {line.start + lastBlank + 1, line.size - lastBlank - 1};
-    const qsizetype firstBlank = findByte(text.first(lastBlank), ' ');
+    const qsizetype firstBlank = FindByte(text.first(lastBlank), ' ');
     method_ = {line.start, firstBlank < 0 ? lastBlank : firstBlank};
     target_ = firstBlank < 0 ? Span{line.start + lastBlank, 0}
                              : Span{line.start + firstBlank + 1, lastBlank - firstBlank - 1};
@@ -244,7 +197,7 @@ HttpReadStatus HttpRequestReader::checkHead()
     bool hasLength = false;
     qint64 length = 0;
     for (const QByteArrayView line : std::as_const(request_.headerLines)) {
-        const auto [name, value] = splitField(line);
+        const auto [name, value] = SplitHeaderLine(line);
         if (SameHeaderName(name, "Host")) {
             hasHost = true;
         } else if (SameHeaderName(name, "Authorization")) {

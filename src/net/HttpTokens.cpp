@@ -1,18 +1,15 @@
 #include "net/HttpTokens.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int kEscapeDigits = 2;
 constexpr int kUnitDigits = 4;
 
-template <typename View>
-HttpHeaderField<View> splitLine(View line, typename View::value_type colon)
+bool isAsciiBlank(char c)
 {
-    const qsizetype at = line.indexOf(colon);
-    if (at < 0) {
-        return {line.trimmed(), View()};
-    }
-    return {line.first(at).trimmed(), line.sliced(at + 1).trimmed()};
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 char16_t codeOf(char c)
@@ -81,14 +78,38 @@ QByteArray decode(QByteArrayView text, const HttpUnitAppender* appendUnits)
 
 }  // namespace
 
+qsizetype FindByte(QByteArrayView text, char c, qsizetype from)
+{
+    if (from >= text.size()) {
+        return -1;
+    }
+    const void* at = std::memchr(text.data() + from, c, size_t(text.size() - from));
+    return at == nullptr ? -1 : static_cast<const char*>(at) - text.data();
+}
+
+qsizetype FindLastByte(QByteArrayView text, char c)
+{
+    const void* at = text.isEmpty() ? nullptr : ::memrchr(text.data(), c, size_t(text.size()));
+    return at == nullptr ? -1 : static_cast<const char*>(at) - text.data();
+}
+
+// Every line of every head goes through here, so without a call of the general search per piece.
 HttpHeaderField<QByteArrayView> SplitHeaderLine(QByteArrayView line)
 {
-    return splitLine(line, ':');
+    const qsizetype colon = FindByte(line, ':');
+    if (colon < 0) {
+        return {TrimmedBytes(line, isAsciiBlank), QByteArrayView()};
+    }
+    return {TrimmedBytes(line.first(colon), isAsciiBlank), TrimmedBytes(line.sliced(colon + 1), isAsciiBlank)};
 }
 
 HttpHeaderField<QStringView> SplitHeaderLine(QStringView line)
 {
-    return splitLine(line, QChar(u':'));
+    const qsizetype colon = line.indexOf(u':');
+    if (colon < 0) {
+        return {line.trimmed(), QStringView()};
+    }
+    return {line.first(colon).trimmed(), line.sliced(colon + 1).trimmed()};
 }
 
 bool SameHeaderName(QByteArrayView name, QByteArrayView asciiName)

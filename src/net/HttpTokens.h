@@ -12,6 +12,27 @@
 // The small pieces of request text every part of the server reads the same way: header lines,
 // header names, hex digits and percent escapes.
 
+// Where the byte first comes at or after `from`, or last comes, or -1: the C library's plain
+// search, cheaper than the general one for the few bytes looked for in every request line.
+qsizetype FindByte(QByteArrayView text, char c, qsizetype from = 0);
+qsizetype FindLastByte(QByteArrayView text, char c);
+
+// `text` without the bytes `isBlank` picks at either end; inline, as it runs for every piece of
+// every header line.
+template <typename IsBlank>
+QByteArrayView TrimmedBytes(QByteArrayView text, IsBlank isBlank)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && isBlank(text[end - 1])) {
+        --end;
+    }
+    return text.sliced(begin, end - begin);
+}
+
 // A header line split at its first ":", name and value without surrounding blanks. A line
 // without ":" is all name, with an empty value.
 template <typename View>
