@@ -16,7 +16,8 @@
 # A rate counts only when every request was answered: a first request to each server must get
 # 200 and the page's length, and a round with socket errors or non-2xx answers refuses the figure
 # (a fast 403 or a dropped connection is no answer).
-# Environment: WRK_DURATION per round (default 5s), WRK_ROUNDS (default 3), WRK_THREADS
+# Environment: WRK_DURATION per round (default 5s), WRK_ROUNDS (default 5: on a shared machine
+# fewer leave the ratio swinging by a tenth from run to run), WRK_THREADS
 # (default 2), WRK_CONNECTIONS (default 32), WRK_TIMEOUT for one answer (default 10s).
 set -euo pipefail
 
@@ -25,7 +26,7 @@ url_path=$2
 page_file=$3
 label=${4:-$url_path}
 duration=${WRK_DURATION:-5s}
-rounds=${WRK_ROUNDS:-3}
+rounds=${WRK_ROUNDS:-5}
 threads=${WRK_THREADS:-2}
 connections=${WRK_CONNECTIONS:-32}
 timeout=${WRK_TIMEOUT:-10s}
