@@ -18,9 +18,9 @@
 namespace {
 
 constexpr qint64 FilePieceBytes = 64 * 1024;
-// Sending an answer this large keeps a thread busy long enough that the others should wait for
-// events too.
-constexpr qint64 LargeAnswerBytes = 64 * 1024;
+// A request body or an answer this large keeps a thread busy long enough that the others should
+// wait for events too.
+constexpr qint64 LargeExchangeBytes = 64 * 1024;
 
 int answerStatus(HttpReadStatus status)
 {
@@ -266,17 +266,22 @@ void HttpHandlerPool::respond(HttpConnection& connection)
 {
     connection.stage.store(HttpConnection::Stage::Handling, std::memory_order_relaxed);
     connection.binding.PeerIP = SocketAddressText(connection.peer, connection.binding.PeerPort);
+    HttpRawRequest request = connection.reader.takeRequest();
+    // Working through a large body (a photo) takes long: the others wait for events meanwhile.
+    if (request.body.size() >= LargeExchangeBytes) {
+        standIns_->largeExchange();
+    }
     {
         const HandlerCall call(*standIns_, poolThreadIndex);
-        ServeRequest(connection.reader.takeRequest(), connection.binding, engine_.handler(), engine_.sessions(),
-                     engine_.buffers(), engine_.nowMs(), connection.response);
+        ServeRequest(std::move(request), connection.binding, engine_.handler(), engine_.sessions(), engine_.buffers(),
+                     engine_.nowMs(), connection.response);
     }
     if (connection.response.drop) {
         close(connection);
         return;
     }
-    if (connection.response.body.size() + connection.response.fileRemaining >= LargeAnswerBytes) {
-        standIns_->largeAnswer();
+    if (connection.response.body.size() + connection.response.fileRemaining >= LargeExchangeBytes) {
+        standIns_->largeExchange();
     }
     connection.stage.store(HttpConnection::Stage::Writing, std::memory_order_relaxed);
     touch(connection);

@@ -67,13 +67,13 @@ void HttpStandIns::handlerFinished(int index)
     handlerSinceMs_[index] = NotInHandler;
 }
 
-void HttpStandIns::largeAnswer()
+void HttpStandIns::largeExchange()
 {
-    lastLargeAnswerMs_ = nowMs();
+    lastLargeExchangeMs_ = nowMs();
     if (wanted_.load() >= polling_) {
         return;
     }
-    // At once rather than at the watch's next look: the answers that follow are likely large too.
+    // At once rather than at the watch's next look: the exchanges that follow are likely large too.
     std::lock_guard lock(mutex_);
     if (wanted_ < polling_) {
         wanted_ = polling_;
@@ -83,7 +83,7 @@ void HttpStandIns::largeAnswer()
 
 int HttpStandIns::wantedPolling(qint64 nowMs, int stuck) const
 {
-    const bool wide = nowMs - lastLargeAnswerMs_.load() < WideFor.count();
+    const bool wide = nowMs - lastLargeExchangeMs_.load() < WideFor.count();
     return qMin(threads_, (wide ? polling_ : 1) + stuck);
 }
 

@@ -13,9 +13,9 @@
 #include "net/HttpClock.h"
 
 // Keeps only as many handler threads waiting for connection events as the work needs: one
-// while every answer is small, since a second would only be woken for events the first gets
-// to a moment later, and one per core for a while after a large answer (a list page), so that
-// such answers are built and sent side by side. The other threads of the pool
+// while requests and answers are small, since a second would only be woken for events the first
+// gets to a moment later, and one per core for a while after a large one (a list page, a photo),
+// so that such exchanges run side by side. The other threads of the pool
 // stand by, and one steps in for each thread that has been inside a handler call (on a lock, on
 // a slow disk) for longer than StandInAfter, so a blocked handler never keeps others waiting.
 class HttpStandIns {
@@ -24,8 +24,8 @@ public:
     static constexpr std::chrono::milliseconds CheckInterval{25};
     // With no handler call seen for this long the watch rests until the next call starts.
     static constexpr std::chrono::milliseconds RestAfter{1000};
-    // After a large answer, every core's thread waits for events until there has been none for
-    // this long.
+    // After a large request or answer, every core's thread waits for events until there has
+    // been none for this long.
     static constexpr std::chrono::milliseconds WideFor{1000};
 
     // `threads` in the pool, of which up to `polling` wait for events at once.
@@ -43,8 +43,8 @@ public:
     bool mayPoll();
     void handlerStarted(int index);
     void handlerFinished(int index);
-    // After a handler call that gave a large answer.
-    void largeAnswer();
+    // On meeting a large request body or answer.
+    void largeExchange();
     // The watch has seen no handler call for RestAfter and waits for the next one.
     bool resting() const { return resting_.load(); }
 
@@ -65,7 +65,7 @@ private:
     std::unique_ptr<std::atomic<qint64>[]> handlerSinceMs_;
     std::atomic<int> active_;
     std::atomic<int> wanted_;
-    std::atomic<qint64> lastLargeAnswerMs_{NeverLarge};
+    std::atomic<qint64> lastLargeExchangeMs_{NeverLarge};
     std::atomic<bool> resting_{false};
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;

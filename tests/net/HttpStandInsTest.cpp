@@ -153,7 +153,7 @@ private:
     std::vector<std::thread> threads_;
 };
 
-TEST(HttpStandIns, OneThreadPollsWhileAnswersAreSmallAndEveryCoresThreadAfterALargeOne)
+TEST(HttpStandIns, OneThreadPollsWhileExchangesAreSmallAndEveryCoresThreadAfterALargeExchange)
 {
     ManualClock clock;
     HttpStandIns standIns(3, 2, clock);
@@ -162,10 +162,10 @@ TEST(HttpStandIns, OneThreadPollsWhileAnswersAreSmallAndEveryCoresThreadAfterALa
         PollingThreads threads(standIns, 3);
         EXPECT_TRUE(waitUntil([&] { return threads.polling() == 1; }));
 
-        standIns.largeAnswer();
+        standIns.largeExchange();
         EXPECT_TRUE(waitUntil([&] { return threads.polling() == 2; }));
 
-        // Back to one once no large answer came for a while.
+        // Back to one once no large exchange came for a while.
         clock.advance(HttpStandIns::WideFor);
         EXPECT_TRUE(waitUntil([&] { return threads.polling() == 1; }));
         standIns.stop();
