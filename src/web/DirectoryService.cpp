@@ -177,7 +177,8 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
         return *mapped;
     };
 
-    if (!GetDisableUpload() && isMultipartUpload(request)) {
+    // The request is looked at first: a switch costs a lock, and most requests need none.
+    if (isMultipartUpload(request) && !GetDisableUpload()) {
         if (refusedAsForeign()) {
             return;
         }
@@ -198,7 +199,7 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
         }
         return;
     }
-    if (!GetDisableModify() && present(u"delname")) {
+    if (present(u"delname") && !GetDisableModify()) {
         maintain(AskDelete);
         return;
     }
@@ -208,7 +209,7 @@ void TDirectoryService::dispatch(TIdContext& context, TIdHTTPRequestInfo& reques
         }
         return;
     }
-    if (!GetDisableModify() && present(u"modname")) {
+    if (present(u"modname") && !GetDisableModify()) {
         if (!refusedAsForeign()) {
             maintain(ModifyEntry);
         }
